@@ -1,0 +1,148 @@
+#include "List.h"
+
+#include "Curves.h"
+#include "Numeric.h"
+
+List::~List()
+{
+    clear();
+}
+
+void List::linkAfterTail(Harmonic* partial)
+{
+    partial->prev = tail;
+    tail->next = partial;
+    tail = partial;
+}
+
+void List::insertSorted(float amp, float freq)
+{
+    auto* partial = new Harmonic(amp, freq);
+    if (head == nullptr) {
+        head = tail = partial;
+        return;
+    }
+    Harmonic* stop = head;
+    while (stop != nullptr && freq > stop->freq)
+        stop = stop->next;
+    if (stop == nullptr) {
+        linkAfterTail(partial);
+        return;
+    }
+    if (stop->freq == freq) {
+        delete partial;
+        return;
+    }
+    partial->next = stop;
+    partial->prev = stop->prev;
+    if (stop->prev != nullptr)
+        stop->prev->next = partial;
+    else
+        head = partial;
+    stop->prev = partial;
+}
+
+void List::append(float amp, float freq)
+{
+    auto* partial = new Harmonic(amp, freq);
+    if (tail == nullptr) {
+        head = tail = partial;
+        fundamental = freq;
+        return;
+    }
+    linkAfterTail(partial);
+}
+
+void List::remove(Harmonic* partial)
+{
+    if (partial == nullptr)
+        return;
+    if (partial->prev != nullptr)
+        partial->prev->next = partial->next;
+    else
+        head = partial->next;
+    if (partial->next != nullptr)
+        partial->next->prev = partial->prev;
+    else
+        tail = partial->prev;
+    delete partial;
+}
+
+void List::clear()
+{
+    while (head != nullptr) {
+        Harmonic* following = head->next;
+        delete head;
+        head = following;
+    }
+    cursor = tail = nullptr;
+}
+
+void List::makeHarmonics(float pitch, WindowHandle window)
+{
+    formWindow = window;
+    // A running single-precision sum, so the k-th partial is the sum of k
+    // pitches, not k * pitch.
+    float f = pitch;
+    for (int made = 0; f < 5000.0f && made < maxSeriesPartials; ++made) {
+        append(0.5f, f);
+        f = f + pitch;
+    }
+}
+
+void List::rewind()
+{
+    cursor = head;
+}
+
+bool List::next(float& amp, float& freq)
+{
+    if (cursor == nullptr)
+        return false;
+    amp = cursor->amp;
+    freq = cursor->freq;
+    cursor = cursor->next;
+    return true;
+}
+
+int List::count() const
+{
+    int n = 0;
+    for (const Harmonic* p = head; p != nullptr; p = p->next)
+        ++n;
+    return n;
+}
+
+void List::applySpectrum(int spectrumWidth)
+{
+    if (specCount < 1)
+        return;
+    for (Harmonic* p = head; p != nullptr; p = p->next)
+        p->amp = specAmp[clampColumn(frequencyToColumn(p->freq, spectrumWidth), specCount)];
+}
+
+void List::sumAndMax(float& sum, float& max) const
+{
+    sum = 0.0f;
+    max = 0.0f;
+    for (const Harmonic* p = head; p != nullptr; p = p->next) {
+        sum = toFloat(static_cast<double>(sum) + p->amp);
+        if (p->amp > max)
+            max = p->amp;
+    }
+}
+
+bool List::isHarmonic(float f) const
+{
+    int n = truncateToInt(f);
+    // With no positive fundamental the subtraction would never end.
+    if (!(fundamental > 0.0f))
+        return n == 0;
+    while (n > 0) {
+        int smaller = truncateToInt(static_cast<double>(n) - fundamental);
+        if (smaller == n)  // a fundamental too small to change n: no end either
+            return false;
+        n = smaller;
+    }
+    return n == 0;
+}

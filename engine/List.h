@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Harmonic.h"
+
+// The window that panels ask to redraw itself after an edit. The engine never
+// looks inside it; the window layer decides what it is.
+using WindowHandle = void*;
+extern WindowHandle formWindow;
+
+// A series never holds more partials than this, so that even the tiniest pitch
+// renders in bounded time and memory (a 1 Hz series has 4999).
+constexpr int maxSeriesPartials = 5000;
+
+// The score of the sound: a doubly linked list of partials that owns them.
+class List {
+public:
+    List() = default;
+    ~List();
+    List(const List&) = delete;
+    List& operator=(const List&) = delete;
+
+    // Inserts in ascending frequency order; a frequency already present
+    // (the same single-precision value) is not inserted again.
+    void insertSorted(float amp, float freq);
+    // Appends at the tail whatever the frequency; the first partial of an
+    // empty list sets `fundamental`.
+    void append(float amp, float freq);
+    void remove(Harmonic* partial);
+    void clear();
+    // Appends the harmonic series of `pitch` below 5000 Hz (at most
+    // maxSeriesPartials partials) and records `window` in formWindow.
+    void makeHarmonics(float pitch, WindowHandle window);
+
+    void rewind();
+    bool next(float& amp, float& freq);
+    int count() const;
+
+    // Gives every partial the level of the spectrum curve at its column.
+    void applySpectrum(int spectrumWidth);
+    void sumAndMax(float& sum, float& max) const;
+    // Whether `f` is a whole multiple of the fundamental, tested the way the
+    // spectrum panel colours its lines: by repeated truncated subtraction.
+    bool isHarmonic(float f) const;
+
+    Harmonic* head = nullptr;
+    Harmonic* tail = nullptr;
+    Harmonic* cursor = nullptr;
+    float fundamental = 0.0f;
+
+private:
+    void linkAfterTail(Harmonic* partial);
+};
+
+extern List partials;

@@ -1,0 +1,336 @@
+#include "Patch.h"
+
+#include "Curves.h"
+#include "List.h"
+#include "ReplaceFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// ---------------------------------------------------------------- writing
+
+class PatchWriter {
+public:
+    void integer(int value)
+    {
+        char text[16];
+        auto end = std::to_chars(text, text + sizeof text, value).ptr;
+        field(std::string_view(text, end - text));
+    }
+    // printf's "%f" of the float widened to double, whatever the locale.
+    void real(float value)
+    {
+        char text[64];
+        auto end = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 6).ptr;
+        field(std::string_view(text, end - text));
+    }
+    void endLine()
+    {
+        out += "\r\n";
+        lineStart = true;
+    }
+    std::string take() { return std::move(out); }
+
+private:
+    void field(std::string_view text)
+    {
+        if (!lineStart)
+            out += ' ';
+        out += text;
+        lineStart = false;
+    }
+    std::string out;
+    bool lineStart = true;
+};
+
+// ---------------------------------------------------------------- reading
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The magnitude of a number too far out of range even for a double: tiny when
+// its exponent is negative or its whole part is zero.
+bool isTinyMagnitude(std::string_view digits)
+{
+    const bool hex = digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    const size_t exponent = digits.find_first_of(hex ? "pP" : "eE");
+    if (exponent != std::string_view::npos)
+        return exponent + 1 < digits.size() && digits[exponent + 1] == '-';
+    const std::string_view whole = digits.substr(hex ? 2 : 0, digits.find('.'));
+    return whole.find_first_not_of('0') == std::string_view::npos;
+}
+
+// Reads numbers one white-space-separated word at a time, keeping the line
+// number for messages. Each word must be one whole number.
+class PatchReader {
+public:
+    PatchReader(std::string_view text, const std::string& fileName) : text(text), fileName(fileName) {}
+
+    int count(const std::string& what)
+    {
+        const int value = integer(what);
+        if (value < 0)
+            fail(what + " is negative (" + std::to_string(value) + ")");
+        if (value > maxPatchCount)
+            fail(what + " is " + std::to_string(value) + ", more than a design can hold (at most " +
+                 std::to_string(maxPatchCount) + ")");
+        return value;
+    }
+
+    int integer(const std::string& what)
+    {
+        const std::string_view word = nextWord(what);
+        std::string_view digits = word;
+        const bool negative = digits[0] == '-';
+        if (digits[0] == '+' || digits[0] == '-')
+            digits.remove_prefix(1);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            fail(what + " should be a whole number, not \"" + std::string(word) + "\"");
+        long long magnitude = 0;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+        const long long value = negative ? -magnitude : magnitude;
+        if (error != std::errc() || value < INT_MIN || value > INT_MAX)
+            fail(what + " is out of range: \"" + std::string(word) + "\"");
+        return static_cast<int>(value);
+    }
+
+    float real(const std::string& what)
+    {
+        std::string_view word = nextWord(what);
+        std::string_view digits = word;
+        bool negative = false;
+        if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+            negative = digits[0] == '-';
+            digits.remove_prefix(1);
+        }
+        float value = 0.0f;
+        std::errc error = parseUnsigned(digits, value);
+        if (error == std::errc::result_out_of_range) {
+            if (!isTiny(digits))
+                fail(what + " is not a finite number: \"" + std::string(word) + "\"");
+            value = 0.0f;  // too small for single precision: scanf reads 0
+            error = std::errc();
+        }
+        if (error != std::errc())
+            fail(what + " should be a number, not \"" + std::string(word) + "\"");
+        if (!std::isfinite(value))
+            fail(what + " is not a finite number: \"" + std::string(word) + "\"");
+        return negative ? -value : value;
+    }
+
+    [[noreturn]] void fail(const std::string& problem) const
+    {
+        throw PatchError("\"" + fileName + "\", line " + std::to_string(wordLine) + ": " + problem);
+    }
+
+private:
+    std::string_view nextWord(const std::string& what)
+    {
+        while (position < text.size() && isSpace(text[position])) {
+            if (text[position] == '\n')
+                ++line;
+            ++position;
+        }
+        wordLine = line;
+        if (position == text.size())
+            fail("the file ends where " + what + " is due");
+        const size_t start = position;
+        while (position < text.size() && !isSpace(text[position]))
+            ++position;
+        return text.substr(start, position - start);
+    }
+
+    // A number without its sign: decimal in any notation, or hexadecimal
+    // after "0x", as scanf takes them. The whole word must be used.
+    static std::errc parseUnsigned(std::string_view digits, float& value)
+    {
+        if (digits.empty() || digits[0] == '+' || digits[0] == '-')
+            return std::errc::invalid_argument;
+        auto format = std::chars_format::general;
+        if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+            digits.remove_prefix(2);
+            format = std::chars_format::hex;
+            if (digits[0] == '+' || digits[0] == '-')
+                return std::errc::invalid_argument;
+        }
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, format);
+        if (error == std::errc() && end != digits.data() + digits.size())
+            return std::errc::invalid_argument;
+        if (error == std::errc::result_out_of_range && end != digits.data() + digits.size())
+            return std::errc::invalid_argument;
+        return error;
+    }
+
+    static bool isTiny(std::string_view digits)
+    {
+        double wide = 0.0;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), wide);
+        if (error == std::errc() && end == digits.data() + digits.size())
+            return std::fabs(wide) < 1.0;
+        return isTinyMagnitude(digits);
+    }
+
+    std::string_view text;
+    const std::string& fileName;
+    size_t position = 0;
+    int line = 1;
+    int wordLine = 1;
+};
+
+template <typename T>
+std::vector<T> reserved(int count, std::string_view text)
+{
+    std::vector<T> items;
+    // Every entry takes at least two characters, so a short file with a big
+    // count cannot make us reserve much before it is found out.
+    items.reserve(std::min<size_t>(static_cast<size_t>(count), text.size() / 2));
+    return items;
+}
+
+std::string ordinal(int index)
+{
+    return std::to_string(index + 1);
+}
+
+template <typename Value, typename Curve>
+void fillCurve(Curve& curve, const std::vector<Value>& values, auto member)
+{
+    const size_t n = std::min(curve.size(), values.size());
+    for (size_t i = 0; i < n; ++i)
+        curve[i] = values[i].*member;
+}
+
+}  // namespace
+
+Patch capturePatch(float pitch)
+{
+    Patch patch;
+    patch.pitch = pitch;
+    for (const Harmonic* p = partials.head; p != nullptr; p = p->next)
+        patch.partials.push_back({p->amp, p->freq});
+    for (int i = 0; i < specCount; ++i)
+        patch.spectrum.push_back({i < static_cast<int>(specY.size()) ? specY[i] : 0, specAmp[i]});
+    patch.envelope.assign(envAmp.begin(), envAmp.begin() + envCount);
+    for (int i = 0; i < pitchCount; ++i)
+        patch.pitchCurve.push_back({pitchY[i], pitchRatio[i]});
+    patch.timeEnvelope.assign(timeEnv.begin(), timeEnv.begin() + timeCount);
+    return patch;
+}
+
+void applyPatch(const Patch& patch)
+{
+    partials.clear();
+    for (const PatchPartial& p : patch.partials)
+        partials.append(p.amp, p.freq);
+    fillCurve(specY, patch.spectrum, &SpectrumPoint::row);
+    fillCurve(specAmp, patch.spectrum, &SpectrumPoint::level);
+    const size_t envelopeLength = std::min(envAmp.size(), patch.envelope.size());
+    std::copy_n(patch.envelope.begin(), envelopeLength, envAmp.begin());
+    fillCurve(pitchY, patch.pitchCurve, &PitchPoint::row);
+    fillCurve(pitchRatio, patch.pitchCurve, &PitchPoint::ratio);
+    const size_t timeLength = std::min(timeEnv.size(), patch.timeEnvelope.size());
+    std::copy_n(patch.timeEnvelope.begin(), timeLength, timeEnv.begin());
+}
+
+std::string formatPatch(const Patch& patch)
+{
+    PatchWriter out;
+    out.integer(static_cast<int>(patch.partials.size()));
+    out.integer(static_cast<int>(patch.spectrum.size()));
+    out.integer(static_cast<int>(patch.envelope.size()));
+    out.integer(static_cast<int>(patch.pitchCurve.size()));
+    out.integer(static_cast<int>(patch.timeEnvelope.size()));
+    out.real(patch.pitch);
+    out.endLine();
+    for (const PatchPartial& p : patch.partials) {
+        out.real(p.amp);
+        out.real(p.freq);
+        out.endLine();
+    }
+    for (const SpectrumPoint& point : patch.spectrum) {
+        out.integer(point.row);
+        out.real(point.level);
+        out.endLine();
+    }
+    for (float level : patch.envelope) {
+        out.real(level);
+        out.endLine();
+    }
+    for (const PitchPoint& point : patch.pitchCurve) {
+        out.integer(point.row);
+        out.real(point.ratio);
+        out.endLine();
+    }
+    for (float gain : patch.timeEnvelope) {
+        out.real(gain);
+        out.endLine();
+    }
+    return out.take();
+}
+
+Patch parsePatch(std::string_view text, const std::string& fileName)
+{
+    PatchReader in(text, fileName);
+    Patch patch;
+    const int partialCount = in.count("the number of partials");
+    const int spectrumCount = in.count("the length of the spectrum curve");
+    const int envelopeCount = in.count("the length of the end envelope");
+    const int pitchCurveCount = in.count("the length of the pitch curve");
+    const int timeCount = in.count("the length of the time envelope");
+    patch.pitch = in.real("the pitch");
+
+    patch.partials = reserved<PatchPartial>(partialCount, text);
+    for (int i = 0; i < partialCount; ++i) {
+        const float amp = in.real("the level of partial " + ordinal(i));
+        const float freq = in.real("the frequency of partial " + ordinal(i));
+        patch.partials.push_back({amp, freq});
+    }
+    patch.spectrum = reserved<SpectrumPoint>(spectrumCount, text);
+    for (int i = 0; i < spectrumCount; ++i) {
+        const int row = in.integer("the row of spectrum point " + ordinal(i));
+        const float level = in.real("the level of spectrum point " + ordinal(i));
+        patch.spectrum.push_back({row, level});
+    }
+    patch.envelope = reserved<float>(envelopeCount, text);
+    for (int i = 0; i < envelopeCount; ++i)
+        patch.envelope.push_back(in.real("the level of end envelope point " + ordinal(i)));
+    patch.pitchCurve = reserved<PitchPoint>(pitchCurveCount, text);
+    for (int i = 0; i < pitchCurveCount; ++i) {
+        const int row = in.integer("the row of pitch point " + ordinal(i));
+        const float ratio = in.real("the ratio of pitch point " + ordinal(i));
+        patch.pitchCurve.push_back({row, ratio});
+    }
+    patch.timeEnvelope = reserved<float>(timeCount, text);
+    for (int i = 0; i < timeCount; ++i)
+        patch.timeEnvelope.push_back(in.real("the gain of time envelope point " + ordinal(i)));
+    return patch;
+}
+
+Patch readPatchFile(const std::filesystem::path& path)
+{
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        throw PatchOpenError("\"" + path.string() + "\" is a folder, not a patch file");
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw PatchOpenError("\"" + path.string() + "\" cannot be opened: " + std::strerror(errno));
+    std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad())
+        throw PatchOpenError("\"" + path.string() + "\" cannot be read");
+    return parsePatch(content, path.string());
+}
+
+void writePatchFile(const std::filesystem::path& path, const Patch& patch)
+{
+    writeFileReplacing(path, formatPatch(patch));
+}

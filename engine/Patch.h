@@ -1,0 +1,70 @@
+#pragma once
+
+// Patch files (.tnw): a design as plain text. A header line
+// "P S E H T pitch", then P partial lines "level frequency", S spectrum lines
+// "row level", E envelope lines "level", H pitch lines "row ratio" and
+// T time lines "gain". Reals are written as printf's %f writes them, lines end
+// in CR LF, and the reader takes numbers the way scanf does, in any layout.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct PatchPartial {
+    float amp;
+    float freq;
+};
+struct SpectrumPoint {
+    int row;
+    float level;
+};
+struct PitchPoint {
+    int row;
+    float ratio;
+};
+
+// A whole design, held apart from the sound model until it is complete.
+struct Patch {
+    float pitch = 0.0f;
+    std::vector<PatchPartial> partials;
+    std::vector<SpectrumPoint> spectrum;  // specY, specAmp
+    std::vector<float> envelope;          // envAmp
+    std::vector<PitchPoint> pitchCurve;   // pitchY, pitchRatio
+    std::vector<float> timeEnvelope;      // timeEnv
+};
+
+// Any reason a patch file is refused; the message names the file and line.
+class PatchError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The file could not be opened or read at all.
+class PatchOpenError : public PatchError {
+public:
+    using PatchError::PatchError;
+};
+
+// Counts above this are not a real design.
+constexpr int maxPatchCount = 1000000;
+
+// The current design: the partial list, every curve at its count, and pitch.
+Patch capturePatch(float pitch);
+// Gives the sound model the patch's partials and curves. A section longer
+// than its curve fills the curve and the rest is dropped; a shorter one
+// leaves the curve's later entries as they were. The pitch is the caller's.
+void applyPatch(const Patch& patch);
+
+std::string formatPatch(const Patch& patch);
+// Throws PatchError, naming fileName and the line, for anything that is not a
+// complete patch: a truncated file, a word where a number is due, a negative
+// or oversized count, a number that is not finite.
+Patch parsePatch(std::string_view text, const std::string& fileName);
+
+// Throws PatchOpenError when the file cannot be read, PatchError when it is
+// not a patch.
+Patch readPatchFile(const std::filesystem::path& path);
+// Writes the whole file or nothing. Throws FileError.
+void writePatchFile(const std::filesystem::path& path, const Patch& patch);

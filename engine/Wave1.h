@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class List;
+
+// A waveform buffer: `count` single-precision samples at `rate` samples per
+// second, owned by the buffer. Besides its plain sample operations it carries
+// the synthesis: rendering a partial, mixing the partial list, the time
+// envelope and the conversion for playback.
+class Wave1 {
+public:
+    Wave1() = default;
+    Wave1(int count, int rate);   // count samples of 0.0
+    virtual ~Wave1() = default;
+    Wave1(const Wave1&) = delete;
+    Wave1& operator=(const Wave1&) = delete;
+
+    void clear();
+    int getCount() const { return count; }
+    // Adds other sample by sample; does nothing unless count and rate match.
+    void add(const Wave1& other);
+    // Takes other's count and samples; keeps this buffer's rate.
+    Wave1& copyFrom(const Wave1& other);
+    // copyFrom, with other's count written to the debug trace.
+    void copyFromTraced(const Wave1& other);
+    // New count and rate; the new samples are not cleared.
+    void resize(int count, int rate);
+    // Samples start..start+n-1 = other's times a gain ramp from a toward b.
+    void applyRamp(float a, float b, int n, int start, const Wave1& other);
+
+    // The value at x of the line through (x0, y0) and (x1, y1). The slope is
+    // rounded to single precision first; the result is not rounded.
+    static double lerp(int x0, float y0, int x1, float y1, int x);
+    // 0.02 * 10^(3 * level): 60 dB over the levels 0 to 1; level 0 is silence.
+    static double levelToGain(float level);
+
+    // Overwrites the buffer with one partial shaped by the pitch and the
+    // spectral end envelope curves.
+    void renderPartial(float freq, float amp);
+    // Adds every partial of the list to the buffer, then normalises it.
+    void renderAll(const List& list);
+    // Scales by the partials' levels and limits the highest sample to 0.9.
+    void normalise();
+    // This buffer = source shaped by the time envelope curve.
+    void applyTimeEnvelope(const Wave1& source);
+
+    // Plays the buffer on the default output device and returns when it has
+    // been heard. Defined by the audio module, so that the engine itself
+    // needs no sound device.
+    void play(int peak);
+    // What play sends to the device: each sample times the limited peak,
+    // truncated toward zero, kept to its low 16 bits.
+    std::vector<std::int16_t> toPcm16(int peak) const;
+    // A peak outside the 16-bit range becomes 32767.
+    static int limitPeak(int peak);
+
+    int count = 0;
+    int rate = 0;
+    std::unique_ptr<float[]> data;
+};
+
+extern Wave1 outWave;  // what the waveform panel shows and Play plays
+extern Wave1 mixWave;  // the normalised mix of the partials, before the time envelope
+
+// Rebuilds both sounds from the partial list and the curves.
+void regenerate();
+
+// Threads used by renderAll; 0 means one per processor core. The result is
+// the same bit for bit whatever the number.
+extern int renderThreadCount;

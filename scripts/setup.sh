@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Tonalis1 need,
+# but only those that are missing: on a machine that has them all, this does nothing.
+#   scripts/setup.sh          packages to build and run
+#   scripts/setup.sh test     also the packages the tests use (Xvfb, PulseAudio, ...)
+set -euo pipefail
+
+build_packages=(
+  build-essential cmake pkg-config ccache
+  libwxgtk3.2-dev portaudio19-dev libsndfile1-dev libcli11-dev
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool imagemagick ghostscript
+  pulseaudio pulseaudio-utils libasound2-plugins
+  desktop-file-utils clang libclang-rt-14-dev
+)
+
+wanted=("${build_packages[@]}")
+if [ "${1:-}" = test ]; then
+  wanted+=("${test_packages[@]}")
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -2,14 +2,13 @@
 
 #include "Curves.h"
 #include "List.h"
+#include "NumberText.h"
 #include "ReplaceFile.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
-#include <climits>
 #include <cstring>
-#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -58,17 +57,13 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The magnitude of a number too far out of range even for a double: tiny when
-// its exponent is negative or its whole part is zero.
-bool isTinyMagnitude(std::string_view digits)
-{
-    const bool hex = digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
-    const size_t exponent = digits.find_first_of(hex ? "pP" : "eE");
-    if (exponent != std::string_view::npos)
-        return exponent + 1 < digits.size() && digits[exponent + 1] == '-';
-    const std::string_view whole = digits.substr(hex ? 2 : 0, digits.find('.'));
-    return whole.find_first_not_of('0') == std::string_view::npos;
-}
+// What a number in the file stands for, spelled out only for a message.
+struct Field {
+    const char* name;
+    int index = -1;  // the 0-based entry of a section, or -1
+
+    std::string describe() const { return index < 0 ? name : name + std::string(" ") + std::to_string(index + 1); }
+};
 
 // Reads numbers one white-space-separated word at a time, keeping the line
 // number for messages. Each word must be one whole number.
@@ -76,56 +71,31 @@ class PatchReader {
 public:
     PatchReader(std::string_view text, const std::string& fileName) : text(text), fileName(fileName) {}
 
-    int count(const std::string& what)
+    int count(Field what)
     {
         const int value = integer(what);
         if (value < 0)
-            fail(what + " is negative (" + std::to_string(value) + ")");
+            fail(what.describe() + " is negative (" + std::to_string(value) + ")");
         if (value > maxPatchCount)
-            fail(what + " is " + std::to_string(value) + ", more than a design can hold (at most " +
+            fail(what.describe() + " is " + std::to_string(value) + ", more than a design can hold (at most " +
                  std::to_string(maxPatchCount) + ")");
         return value;
     }
 
-    int integer(const std::string& what)
+    int integer(Field what)
     {
         const std::string_view word = nextWord(what);
-        std::string_view digits = word;
-        const bool negative = digits[0] == '-';
-        if (digits[0] == '+' || digits[0] == '-')
-            digits.remove_prefix(1);
-        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
-            fail(what + " should be a whole number, not \"" + std::string(word) + "\"");
-        long long magnitude = 0;
-        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-        const long long value = negative ? -magnitude : magnitude;
-        if (error != std::errc() || value < INT_MIN || value > INT_MAX)
-            fail(what + " is out of range: \"" + std::string(word) + "\"");
-        return static_cast<int>(value);
+        int value = 0;
+        check(parseInteger(word, value), what, word, "a whole number");
+        return value;
     }
 
-    float real(const std::string& what)
+    float real(Field what)
     {
-        std::string_view word = nextWord(what);
-        std::string_view digits = word;
-        bool negative = false;
-        if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
-            negative = digits[0] == '-';
-            digits.remove_prefix(1);
-        }
+        const std::string_view word = nextWord(what);
         float value = 0.0f;
-        std::errc error = parseUnsigned(digits, value);
-        if (error == std::errc::result_out_of_range) {
-            if (!isTiny(digits))
-                fail(what + " is not a finite number: \"" + std::string(word) + "\"");
-            value = 0.0f;  // too small for single precision: scanf reads 0
-            error = std::errc();
-        }
-        if (error != std::errc())
-            fail(what + " should be a number, not \"" + std::string(word) + "\"");
-        if (!std::isfinite(value))
-            fail(what + " is not a finite number: \"" + std::string(word) + "\"");
-        return negative ? -value : value;
+        check(parseReal(word, value), what, word, "a number");
+        return value;
     }
 
     [[noreturn]] void fail(const std::string& problem) const
@@ -134,7 +104,7 @@ public:
     }
 
 private:
-    std::string_view nextWord(const std::string& what)
+    std::string_view nextWord(Field what)
     {
         while (position < text.size() && isSpace(text[position])) {
             if (text[position] == '\n')
@@ -143,41 +113,26 @@ private:
         }
         wordLine = line;
         if (position == text.size())
-            fail("the file ends where " + what + " is due");
+            fail("the file ends where " + what.describe() + " is due");
         const size_t start = position;
         while (position < text.size() && !isSpace(text[position]))
             ++position;
         return text.substr(start, position - start);
     }
 
-    // A number without its sign: decimal in any notation, or hexadecimal
-    // after "0x", as scanf takes them. The whole word must be used.
-    static std::errc parseUnsigned(std::string_view digits, float& value)
+    void check(NumberStatus status, Field what, std::string_view word, const char* kind) const
     {
-        if (digits.empty() || digits[0] == '+' || digits[0] == '-')
-            return std::errc::invalid_argument;
-        auto format = std::chars_format::general;
-        if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-            digits.remove_prefix(2);
-            format = std::chars_format::hex;
-            if (digits[0] == '+' || digits[0] == '-')
-                return std::errc::invalid_argument;
+        const std::string quoted = "\"" + std::string(word) + "\"";
+        switch (status) {
+        case NumberStatus::ok:
+            return;
+        case NumberStatus::notANumber:
+            fail(what.describe() + " should be " + kind + ", not " + quoted);
+        case NumberStatus::outOfRange:
+            fail(what.describe() + " is out of range: " + quoted);
+        case NumberStatus::notFinite:
+            fail(what.describe() + " is not a finite number: " + quoted);
         }
-        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, format);
-        if (error == std::errc() && end != digits.data() + digits.size())
-            return std::errc::invalid_argument;
-        if (error == std::errc::result_out_of_range && end != digits.data() + digits.size())
-            return std::errc::invalid_argument;
-        return error;
-    }
-
-    static bool isTiny(std::string_view digits)
-    {
-        double wide = 0.0;
-        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), wide);
-        if (error == std::errc() && end == digits.data() + digits.size())
-            return std::fabs(wide) < 1.0;
-        return isTinyMagnitude(digits);
     }
 
     std::string_view text;
@@ -195,11 +150,6 @@ std::vector<T> reserved(int count, std::string_view text)
     // count cannot make us reserve much before it is found out.
     items.reserve(std::min<size_t>(static_cast<size_t>(count), text.size() / 2));
     return items;
-}
-
-std::string ordinal(int index)
-{
-    return std::to_string(index + 1);
 }
 
 template <typename Value, typename Curve>
@@ -282,37 +232,37 @@ Patch parsePatch(std::string_view text, const std::string& fileName)
 {
     PatchReader in(text, fileName);
     Patch patch;
-    const int partialCount = in.count("the number of partials");
-    const int spectrumCount = in.count("the length of the spectrum curve");
-    const int envelopeCount = in.count("the length of the end envelope");
-    const int pitchCurveCount = in.count("the length of the pitch curve");
-    const int timeCount = in.count("the length of the time envelope");
-    patch.pitch = in.real("the pitch");
+    const int partialCount = in.count({"the number of partials"});
+    const int spectrumCount = in.count({"the length of the spectrum curve"});
+    const int envelopeCount = in.count({"the length of the end envelope"});
+    const int pitchCurveCount = in.count({"the length of the pitch curve"});
+    const int timeCount = in.count({"the length of the time envelope"});
+    patch.pitch = in.real({"the pitch"});
 
     patch.partials = reserved<PatchPartial>(partialCount, text);
     for (int i = 0; i < partialCount; ++i) {
-        const float amp = in.real("the level of partial " + ordinal(i));
-        const float freq = in.real("the frequency of partial " + ordinal(i));
+        const float amp = in.real({"the level of partial", i});
+        const float freq = in.real({"the frequency of partial", i});
         patch.partials.push_back({amp, freq});
     }
     patch.spectrum = reserved<SpectrumPoint>(spectrumCount, text);
     for (int i = 0; i < spectrumCount; ++i) {
-        const int row = in.integer("the row of spectrum point " + ordinal(i));
-        const float level = in.real("the level of spectrum point " + ordinal(i));
+        const int row = in.integer({"the row of spectrum point", i});
+        const float level = in.real({"the level of spectrum point", i});
         patch.spectrum.push_back({row, level});
     }
     patch.envelope = reserved<float>(envelopeCount, text);
     for (int i = 0; i < envelopeCount; ++i)
-        patch.envelope.push_back(in.real("the level of end envelope point " + ordinal(i)));
+        patch.envelope.push_back(in.real({"the level of end envelope point", i}));
     patch.pitchCurve = reserved<PitchPoint>(pitchCurveCount, text);
     for (int i = 0; i < pitchCurveCount; ++i) {
-        const int row = in.integer("the row of pitch point " + ordinal(i));
-        const float ratio = in.real("the ratio of pitch point " + ordinal(i));
+        const int row = in.integer({"the row of pitch point", i});
+        const float ratio = in.real({"the ratio of pitch point", i});
         patch.pitchCurve.push_back({row, ratio});
     }
     patch.timeEnvelope = reserved<float>(timeCount, text);
     for (int i = 0; i < timeCount; ++i)
-        patch.timeEnvelope.push_back(in.real("the gain of time envelope point " + ordinal(i)));
+        patch.timeEnvelope.push_back(in.real({"the gain of time envelope point", i}));
     return patch;
 }
 

@@ -3,6 +3,7 @@
 #include "Curves.h"
 #include "List.h"
 #include "Numeric.h"
+#include "SampleClock.h"
 #include "Trace.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@ int renderThreadCount = 0;
 
 namespace {
 
-// Not 2 pi: the sound's tuning rests on this exact constant.
-constexpr double angularScale = 6.28318;
 // One-pole smoothing of the pitch ratio, per sample.
 constexpr double ratioFollow = 0.0003;
 constexpr double ratioKeep = 0.9997;
@@ -45,15 +44,12 @@ std::vector<double> computeSineScale(int n, int rate)
     const int columns = pitchCount;
     const int segment = n / columns;
     const int tailStart = segment * columns;
-    const float dt = toFloat(1.0 / rate);
-
-    float t = 0.0f;  // held in single precision and advanced by addition
+    SampleClock clock(rate);
     float ratio = 0.0f;
     float previous = pitchRatio[0];
     auto advance = [&](int k) {
-        float w = toFloat(static_cast<double>(t) * angularScale);
-        scale[k] = static_cast<double>(ratio) * w;
-        t = toFloat(static_cast<double>(t) + dt);
+        scale[k] = static_cast<double>(ratio) * clock.angle();
+        clock.tick();
         previous = ratio;
     };
     for (int i = 0; i < columns; ++i) {

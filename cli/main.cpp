@@ -1,0 +1,155 @@
+// tonalis1-render: the synthesizer's engine without a window. It turns a
+// pitch (as the window's "Create" does) or a patch file (as "Open" does) into
+// a WAV file, a patch file, or sound on the default output device.
+
+#include "Curves.h"
+#include "List.h"
+#include "NumberText.h"
+#include "Patch.h"
+#include "PitchCheck.h"
+#include "ReplaceFile.h"
+#include "WavFile.h"
+#include "Wave1.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr const char* programName = "tonalis1-render";
+
+struct Options {
+    std::optional<std::string> pitch;
+    std::optional<std::string> patch;
+    std::optional<std::string> output;
+    std::optional<std::string> savePatch;
+    bool asFloat = false;
+    bool mix = false;
+    bool play = false;
+    int width = 588;
+};
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A number as the pitch box takes it; one too large for single precision is
+// still a number, only far above 5000 Hz.
+float pitchFromText(const std::string& text)
+{
+    float pitch = 0.0f;
+    switch (parseReal(text, pitch)) {
+    case NumberStatus::ok:
+    case NumberStatus::notFinite:
+        return pitch;
+    case NumberStatus::outOfRange:
+        return text.starts_with('-') ? -INFINITY : INFINITY;
+    case NumberStatus::notANumber:
+        break;
+    }
+    throw UsageError("--pitch: \"" + text + "\" is not a number");
+}
+
+// The window's "Create": a fresh harmonic series on reset curves, mixed,
+// shown without the time envelope.
+float createSound(float pitch)
+{
+    const PanelHeights heights;
+    partials.clear();
+    outWave.clear();
+    mixWave.clear();
+    resetCurves(heights.spectrum, heights.pitch);
+    if (!isPitchAccepted(pitch)) {
+        std::cerr << pitchWarning << '\n';
+        pitch = fallbackPitch;
+    }
+    partials.makeHarmonics(pitch, nullptr);
+    mixWave.renderAll(partials);
+    outWave.copyFrom(mixWave);
+    return pitch;
+}
+
+// The window's "Open": the whole design from the file, then both sounds.
+float loadSound(const std::string& path)
+{
+    const Patch patch = readPatchFile(path);
+    applyPatch(patch);
+    regenerate();
+    return patch.pitch;
+}
+
+void addOptions(CLI::App& app, Options& options)
+{
+    auto* pitch = app.add_option("--pitch", options.pitch, "Create the harmonic series of this pitch")
+                      ->type_name("HZ");
+    auto* patch = app.add_option("--patch", options.patch, "Load this patch file instead")->type_name("FILE.tnw");
+    pitch->excludes(patch);
+    auto* output = app.add_option("-o,--output", options.output, "Write the sound as a WAV file")
+                       ->type_name("FILE.wav");
+    app.add_flag("--float", options.asFloat, "Write 32-bit float samples instead of 16-bit PCM")->needs(output);
+    app.add_flag("--mix", options.mix, "Write the mix before the time envelope")->needs(output);
+    app.add_option("--save-patch", options.savePatch, "Write the design as a patch file")->type_name("FILE.tnw");
+    app.add_option("--width", options.width, "Columns of every control curve (default 588, the panels' width)")
+        ->type_name("N");
+#ifdef TONALIS1_WITH_PLAYBACK
+    app.add_flag("--play", options.play, "Play the sound on the default output device");
+#endif
+}
+
+void checkSomethingToDo(const Options& options)
+{
+    if (!options.pitch && !options.patch)
+        throw UsageError("give --pitch HZ or --patch FILE.tnw");
+    if (!options.output && !options.savePatch && !options.play)
+        throw UsageError("nothing to write: give -o FILE.wav, --save-patch FILE.tnw or --play");
+    if (options.width < 1 || options.width > maxPatchCount)
+        throw UsageError("--width: " + std::to_string(options.width) + " is not between 1 and " +
+                         std::to_string(maxPatchCount));
+}
+
+int run(const Options& options)
+{
+    createAllCurves(options.width);
+    const float pitch = options.pitch ? createSound(pitchFromText(*options.pitch)) : loadSound(*options.patch);
+    if (options.output)
+        writeWav(*options.output, options.mix ? mixWave : outWave, options.asFloat ? WavFormat::Float32 : WavFormat::Pcm16);
+    if (options.savePatch)
+        writePatchFile(*options.savePatch, capturePatch(pitch));
+#ifdef TONALIS1_WITH_PLAYBACK
+    if (options.play)
+        outWave.play(32767);
+#endif
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Renders a Tonalis1 sound without a window.", programName};
+    app.set_version_flag("--version", std::string(programName) + " 2.1");
+    app.failure_message([](const CLI::App*, const CLI::Error& error) {
+        return std::string(programName) + ": " + error.what() + "\n";
+    });
+    app.footer("Example: tonalis1-render --pitch 220 -o tone.wav");
+    Options options;
+    addOptions(app, options);
+    try {
+        app.parse(argc, argv);
+        checkSomethingToDo(options);
+        return run(options);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? 0 : 2;  // --help and --version are not errors
+    } catch (const UsageError& error) {
+        std::cerr << programName << ": " << error.what() << '\n';
+        return 2;
+    } catch (const std::exception& error) {  // a refused patch, an unwritable file
+        std::cerr << programName << ": " << error.what() << '\n';
+        return 1;
+    }
+}

@@ -17,6 +17,8 @@ public:
     virtual ~Wave1() = default;
     Wave1(const Wave1&) = delete;
     Wave1& operator=(const Wave1&) = delete;
+    Wave1(Wave1&&) = default;
+    Wave1& operator=(Wave1&&) = default;
 
     void clear();
     int getCount() const { return count; }

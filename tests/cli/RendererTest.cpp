@@ -1,0 +1,192 @@
+// Runs tonalis1-render as a user would and checks what it writes against the
+// engine's own rendering of the same design.
+
+#include "Curves.h"
+#include "List.h"
+#include "Patch.h"
+#include "Wave1.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct WavContent {
+    SF_INFO info{};
+    std::vector<float> samples;  // floats as stored, or 16-bit values as they are
+};
+
+WavContent readWav(const fs::path& path)
+{
+    WavContent wav;
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &wav.info);
+    if (file == nullptr)
+        throw std::runtime_error("cannot read " + path.string());
+    // Read without scaling, so 16-bit samples come back as their integers.
+    sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
+    wav.samples.resize(static_cast<size_t>(wav.info.frames));
+    sf_read_float(file, wav.samples.data(), wav.info.frames);
+    sf_close(file);
+    return wav;
+}
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("renderer-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    Outcome render(const std::string& arguments)
+    {
+        const fs::path errFile = folder / "stderr.txt";
+        const std::string command = std::string(RENDERER_PATH) + " " + arguments + " 2>" + errFile.string();
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        const int status = pclose(pipe);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, readText(errFile)};
+    }
+
+    std::string at(const char* name) { return (folder / name).string(); }
+
+    fs::path folder;
+};
+
+// What the window's "Create" leaves in outWave, made in this process.
+void createInProcess(float pitch)
+{
+    createAllCurves(588);
+    resetCurves(102, 100);
+    partials.clear();
+    partials.makeHarmonics(pitch, nullptr);
+    mixWave.clear();
+    mixWave.renderAll(partials);
+    outWave.copyFrom(mixWave);
+}
+
+std::vector<float> asFloats(const std::vector<std::int16_t>& block)
+{
+    return {block.begin(), block.end()};
+}
+
+}  // namespace
+
+TEST_F(RendererTest, APitchBecomesTheCreatedSoundAs16BitAndFloatWav)
+{
+    const Outcome run = render("--pitch 220 -o " + at("tone.wav"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(render("--pitch 220 --float -o " + at("tone-float.wav")).status, 0);
+    createInProcess(220.0f);
+
+    const WavContent pcm = readWav(at("tone.wav"));
+    EXPECT_EQ(pcm.info.channels, 1);
+    EXPECT_EQ(pcm.info.samplerate, 22050);
+    EXPECT_EQ(pcm.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(pcm.samples, asFloats(outWave.toPcm16(32767)));
+
+    const WavContent floats = readWav(at("tone-float.wav"));
+    EXPECT_EQ(floats.info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(floats.samples, std::vector<float>(outWave.data.get(), outWave.data.get() + 22050));
+    EXPECT_EQ(run.out, "") << "nothing on standard output when all went well";
+}
+
+TEST_F(RendererTest, APitchOutsideTheRangeWarnsAndUses220)
+{
+    for (const char* pitch : {"0", "-5", "5000.5", "1e60"}) {
+        const Outcome run = render(std::string("--pitch ") + pitch + " --float -o " + at("warned.wav"));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "We warned you!  Now you are stuck with A220\n");
+        createInProcess(220.0f);
+        EXPECT_EQ(readWav(at("warned.wav")).samples, std::vector<float>(outWave.data.get(), outWave.data.get() + 22050));
+    }
+}
+
+TEST_F(RendererTest, APatchIsLoadedAndRegeneratedWithTheTimeEnvelope)
+{
+    ASSERT_EQ(render("--pitch 440 --save-patch " + at("a.tnw")).status, 0);
+    createInProcess(440.0f);
+    EXPECT_EQ(readText(at("a.tnw")), formatPatch(capturePatch(440.0f)));
+
+    const Outcome run = render("--patch " + at("a.tnw") + " --float -o " + at("out.wav"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(render("--patch " + at("a.tnw") + " --mix --float -o " + at("mix.wav")).status, 0);
+    regenerate();
+    EXPECT_EQ(readWav(at("out.wav")).samples, std::vector<float>(outWave.data.get(), outWave.data.get() + 22050));
+    EXPECT_EQ(readWav(at("mix.wav")).samples, std::vector<float>(mixWave.data.get(), mixWave.data.get() + 22050));
+    EXPECT_EQ(outWave.data[22049], 0.0f);
+}
+
+TEST_F(RendererTest, WidthSetsTheCurveLengthsOfTheSavedDesign)
+{
+    ASSERT_EQ(render("--pitch 1000 --width 100 --save-patch " + at("narrow.tnw")).status, 0);
+    EXPECT_EQ(readText(at("narrow.tnw")).substr(0, 26), "4 100 100 100 100 1000.000");
+}
+
+TEST_F(RendererTest, RefusesBadArgumentsWithOneLineAndWritesNothing)
+{
+    std::ofstream(at("broken.tnw")) << "1 0 0 0 0 220\n0.5 abc\n";
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--pitch abc -o " + at("x.wav"), "\"abc\" is not a number"},
+        {"--pitch -o " + at("x.wav"), ""},
+        {"--patch " + at("missing.tnw") + " -o " + at("x.wav"), "missing.tnw"},
+        {"--patch " + at("broken.tnw") + " -o " + at("x.wav"), "broken.tnw\", line 2: the frequency of partial 1"},
+        {"--pitch 220 -o " + at("no-folder/x.wav"), "no-folder/x.wav"},
+        {"--pitch 220", "nothing to write"},
+        {"-o " + at("x.wav"), "--pitch"},
+        {"--pitch 220 --width 0 -o " + at("x.wav"), "--width"},
+        {"--pitch 220 --patch " + at("broken.tnw") + " -o " + at("x.wav"), "excludes"},
+        {"--pitch 220 --bogus -o " + at("x.wav"), "--bogus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome run = render(c.arguments);
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(run.err.starts_with("tonalis1-render: ")) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(at("x.wav")));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << "only broken.tnw and stderr.txt";
+}
+
+TEST_F(RendererTest, HelpAndVersionSucceed)
+{
+    const Outcome help = render("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--pitch"), std::string::npos);
+    const Outcome version = render("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tonalis1-render 2.1\n");
+}

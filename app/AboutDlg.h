@@ -1,0 +1,9 @@
+#pragma once
+
+#include <wx/dialog.h>
+
+// "About Tonalis1": the icon, the version and OK.
+class CAboutDlg : public wxDialog {
+public:
+    explicit CAboutDlg(wxWindow* parent);
+};

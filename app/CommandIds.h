@@ -1,0 +1,45 @@
+#pragma once
+
+// Ids of the window's commands and controls. Commands that wx knows as stock
+// commands keep wx's numbers, so its document manager, printing and
+// recent-file list answer them; the rest keep the classic numbers.
+
+#include <wx/defs.h>
+
+enum : int {
+    ID_FILE_NEW = wxID_NEW,
+    ID_FILE_OPEN = wxID_OPEN,
+    ID_FILE_SAVE = wxID_SAVE,
+    ID_FILE_SAVE_AS = wxID_SAVEAS,
+    ID_FILE_PRINT = wxID_PRINT,
+    ID_FILE_PRINT_PREVIEW = wxID_PREVIEW,
+    ID_FILE_PRINT_SETUP = wxID_PRINT_SETUP,
+    ID_FILE_MRU_FILE1 = wxID_FILE1,
+    ID_APP_ABOUT = wxID_ABOUT,
+    ID_EDIT_UNDO = wxID_UNDO,
+    ID_EDIT_CUT = wxID_CUT,
+    ID_EDIT_COPY = wxID_COPY,
+    ID_EDIT_PASTE = wxID_PASTE,
+    // Not wx's wxID_EXIT: GTK would give that one Ctrl+Q, which this menu lacks.
+    ID_APP_EXIT = 57665,
+    ID_NEXT_PANE = 57680,
+    ID_PREV_PANE = 57681,
+    ID_VIEW_TOOLBAR = 59392,
+    ID_VIEW_STATUS_BAR = 59393,
+};
+
+// The form, template 101.
+enum : int {
+    IDD_TONALIS1_FORM = 101,
+    IDC_PITCH = 1001,
+    IDC_CREATE = 1002,
+    IDC_SPECTRUM = 1003,
+    IDC_WAVE = 1004,
+    IDC_ENVELOPE = 1006,
+    IDC_PITCH_CURVE = 1007,
+    IDC_MESSAGE = 1008,
+    IDC_PARTIAL_COUNT = 1009,
+    IDC_PLAY = 1010,
+};
+
+constexpr int recentFileCount = 4;

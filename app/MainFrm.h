@@ -1,0 +1,36 @@
+#pragma once
+
+#include <wx/docview.h>
+#include <wx/timer.h>
+
+// The main window: menu, toolbar and status bar around the form. The status
+// bar's first pane shows "Ready" or the prompt of the pointed-at command; the
+// other three show the lock keys.
+class CMainFrame : public wxDocParentFrame {
+public:
+    explicit CMainFrame(wxDocManager* manager);
+
+    // Shrinks the window so that its client area fits `formSize`; never grows it.
+    void resizeToFit(const wxSize& formSize);
+    // Shows the lock-key panes as the keys are now.
+    void updateLockPanes();
+
+protected:
+    bool OnCreate();
+
+    void OnViewToolbar(wxCommandEvent& event);
+    void OnViewStatusBar(wxCommandEvent& event);
+    void OnUpdateViewToolbar(wxUpdateUIEvent& event);
+    void OnUpdateViewStatusBar(wxUpdateUIEvent& event);
+    void OnUpdateNoHandler(wxUpdateUIEvent& event);
+    void OnUpdateRecentFile(wxUpdateUIEvent& event);
+    void OnRecentFile(wxCommandEvent& event);
+    void OnAppExit(wxCommandEvent& event);
+
+private:
+    bool createToolBar();
+    bool createStatusBar();
+    void bindCommands();
+
+    wxTimer lockTimer;
+};

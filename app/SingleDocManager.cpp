@@ -1,0 +1,38 @@
+#include "SingleDocManager.h"
+
+#include "CommandIds.h"
+#include "RecentFiles.h"
+#include "Tonalis1View.h"
+
+wxDocument* SingleDocManager::CreateDocument(const wxString& path, long flags)
+{
+    if (GetDocuments().IsEmpty())
+        return wxDocManager::CreateDocument(path, flags);
+    auto* document = static_cast<wxDocument*>(GetDocuments().GetFirst()->GetData());
+    if (flags & wxDOC_NEW)
+        return renewDocument(document);
+    return openInDocument(document, path);
+}
+
+wxDocument* SingleDocManager::renewDocument(wxDocument* document)
+{
+    if (!document->OnNewDocument())
+        return nullptr;
+    if (auto* form = wxDynamicCast(document->GetFirstView(), CTonalis1View))
+        form->OnInitialUpdate();
+    return document;
+}
+
+wxDocument* SingleDocManager::openInDocument(wxDocument* document, const wxString& path)
+{
+    // The reader shows why a file is refused and leaves everything as it was.
+    if (!document->OnOpenDocument(path))
+        return nullptr;
+    AddFileToHistory(path);
+    return document;
+}
+
+wxFileHistory* SingleDocManager::OnCreateFileHistory()
+{
+    return new RecentFiles(recentFileCount, ID_FILE_MRU_FILE1);
+}

@@ -1,0 +1,3 @@
+#include "Tonalis1.h"
+
+wxIMPLEMENT_APP(CTonalis1App);

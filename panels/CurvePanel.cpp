@@ -1,0 +1,117 @@
+#include "CurvePanel.h"
+
+#include "List.h"
+#include "PanelMath.h"
+
+#include <wx/dcclient.h>
+#include <wx/event.h>
+
+const wxColour strokeGreen(0, 200, 0);
+const wxColour lineBlue(0, 0, 255);
+const wxColour referenceGrey(150, 150, 150);
+
+wxPen solidPen(int widthPixels, const wxColour& colour)
+{
+    return wxPen(colour, widthPixels, wxPENSTYLE_SOLID);
+}
+
+wxPen dottedPen(int widthPixels, const wxColour& colour)
+{
+    return wxPen(colour, widthPixels, wxPENSTYLE_DOT);
+}
+
+CurvePanel::CurvePanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+    : wxWindow(parent, id, pos, size, wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE)
+{
+    // Every paint covers the whole panel, so the background is never erased
+    // separately (that would flicker).
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CurvePanel::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &CurvePanel::OnLButtonDown, this);
+    // GTK turns a quick second press into a double click; it is a press all the same.
+    Bind(wxEVT_LEFT_DCLICK, &CurvePanel::OnLButtonDown, this);
+    Bind(wxEVT_MOTION, &CurvePanel::OnMouseMove, this);
+    Bind(wxEVT_LEFT_UP, &CurvePanel::OnLButtonUp, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CurvePanel::OnCaptureLost, this);
+}
+
+void CurvePanel::drawPanel(wxDC& dc)
+{
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.DrawRectangle(clientRect);
+    if (painted) {
+        wxDCPenChanger keepPen(dc, dc.GetPen());
+        drawContent(dc);
+    }
+}
+
+void CurvePanel::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    clientRect = wxRect(wxPoint(0, 0), GetClientSize());
+    if (!painted) {
+        painted = true;
+        width = clientRect.GetWidth();
+        height = clientRect.GetHeight();
+        createCurves();
+    }
+    ++paints;
+    drawPanel(dc);
+}
+
+void CurvePanel::drawSegment(int x0, int y0, int x1, int y1)
+{
+    wxClientDC dc(this);
+    wxDCPenChanger strokeInPen(dc, strokePen());
+    dc.DrawLine(x0, y0, x1, y1);
+}
+
+void CurvePanel::OnLButtonDown(wxMouseEvent& event)
+{
+    const wxPoint point = event.GetPosition();
+    if (!HasCapture())
+        CaptureMouse();
+    lastX = point.x;
+    lastY = point.y;
+    drawSegment(point.x, point.y, point.x, point.y);
+    if (point.x >= 0 && point.x < width)
+        writePress(point.x, point.y);
+}
+
+void CurvePanel::OnMouseMove(wxMouseEvent& event)
+{
+    if (!event.LeftIsDown() || !HasCapture())
+        return;
+    const int x = clampStroke(event.GetX(), width);
+    const int y = clampStroke(event.GetY(), height);
+    drawSegment(lastX, lastY, x, y);
+    writeSpan(lastX, lastY, x, y);
+    lastX = x;
+    lastY = y;
+}
+
+void CurvePanel::OnLButtonUp(wxMouseEvent&)
+{
+    if (HasCapture())
+        ReleaseMouse();
+    recompute();
+    afterRecompute();
+}
+
+void CurvePanel::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
+    // Another window took the mouse: the stroke simply stops receiving moves.
+}
+
+void CurvePanel::postRefresh()
+{
+    auto* form = static_cast<wxWindow*>(formWindow);
+    if (form == nullptr)
+        return;
+    auto* release = new wxMouseEvent(wxEVT_LEFT_UP);
+    release->SetPosition(wxPoint(0, 0));
+    release->SetEventObject(form);
+    release->SetId(form->GetId());
+    wxQueueEvent(form->GetEventHandler(), release);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "CurvePanel.h"
+
+// The spectral envelope panel: the level each frequency region reaches at the
+// end of the sound (thick black), drawn over the rows of the last spectrum
+// strokes (dotted grey) so the two can be shaped against each other.
+class CEnv : public CurvePanel {
+public:
+    CEnv(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
+
+protected:
+    void createCurves() override;
+    void drawContent(wxDC& dc) override;
+    void writePress(int x, int y) override;
+    void writeSpan(int x0, int y0, int x1, int y1) override;
+    void recompute() override;
+    wxPen strokePen() const override;
+};

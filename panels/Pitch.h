@@ -1,0 +1,18 @@
+#pragma once
+
+#include "CurvePanel.h"
+
+// The pitch panel: a slow pitch deviation over the one-second sound, drawn as
+// rows; the release turns every column's row into a frequency ratio.
+class CPitch : public CurvePanel {
+public:
+    CPitch(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
+
+protected:
+    void createCurves() override;
+    void drawContent(wxDC& dc) override;
+    void writePress(int x, int y) override;
+    void writeSpan(int x0, int y0, int x1, int y1) override;
+    void recompute() override;
+    wxPen strokePen() const override;
+};

@@ -5,7 +5,9 @@ BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all build configure run test bench clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all build configure run test test-sanitized bench fuzz clean
 
 all: build
 
@@ -29,6 +31,24 @@ test:
 	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-sanitized
+
+# The engine, patch and renderer tests once more, built with AddressSanitizer
+# and UndefinedBehaviorSanitizer.
+test-sanitized:
+	@cmake -S . -B $(BUILD_DIR)-sanitized -DTONALIS1_SANITIZE=ON -DTONALIS1_GUI=OFF $(CMAKE_FLAGS) > /dev/null
+	@cmake --build $(BUILD_DIR)-sanitized -j $(JOBS) --target engine_tests renderer_tests patch_fuzz_replay
+	@ctest --test-dir $(BUILD_DIR)-sanitized -L core --output-on-failure -j $(JOBS)
+
+# Fuzzes the patch reader for FUZZ_SECONDS, seeded with the examples and the
+# kept inputs; an input that breaks it is saved in tests/fuzz/regressions/.
+fuzz:
+	@scripts/setup.sh test
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_DIR)-fuzz -DTONALIS1_FUZZ=ON -DTONALIS1_GUI=OFF -DBUILD_TESTING=OFF > /dev/null
+	@cmake --build $(BUILD_DIR)-fuzz -j $(JOBS) --target patch_fuzz
+	@mkdir -p $(BUILD_DIR)-fuzz/corpus
+	@$(BUILD_DIR)-fuzz/tests/fuzz/patch_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	  -artifact_prefix=tests/fuzz/regressions/ $(BUILD_DIR)-fuzz/corpus tests/fuzz/regressions $(wildcard examples)
 
 bench:
 	@scripts/setup.sh test

@@ -3,6 +3,30 @@
 #include "Curves.h"
 #include "Numeric.h"
 
+#include <cmath>
+
+namespace {
+
+// How far n may drop at once after one subtraction of the fundamental took it
+// from `before` to `after` with the rounded difference `difference`: every
+// further subtraction whose difference stays in the same power-of-two range
+// lowers n by the same step, since the rounding cannot change there. Taking
+// them together keeps a partial far above the fundamental from costing
+// millions of steps; the answer is the same as step by step.
+long long dropOfRepeatedSteps(double difference, int before, int after)
+{
+    if (difference < 4.0)
+        return 0;
+    int exponent = 0;
+    std::frexp(difference, &exponent);
+    const double rangeStart = std::ldexp(1.0, exponent - 1);
+    const int step = before - after;
+    const double room = (difference - rangeStart) / step;  // one step of margin below
+    return room >= 2.0 ? (static_cast<long long>(room) - 1) * step : 0;
+}
+
+}  // namespace
+
 List::~List()
 {
     clear();
@@ -138,11 +162,13 @@ bool List::isHarmonic(float f) const
     // With no positive fundamental the subtraction would never end.
     if (!(fundamental > 0.0f))
         return n == 0;
+    const double fundamentalHz = fundamental;
     while (n > 0) {
-        int smaller = truncateToInt(static_cast<double>(n) - fundamental);
+        const double difference = n - fundamentalHz;
+        const int smaller = truncateToInt(difference);
         if (smaller == n)  // a fundamental too small to change n: no end either
             return false;
-        n = smaller;
+        n = static_cast<int>(smaller - dropOfRepeatedSteps(difference, n, smaller));
     }
     return n == 0;
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 using ListTest = SoundModelTest;
 
 namespace {
@@ -180,4 +183,26 @@ TEST_F(ListTest, ApplySpectrumGivesEachPartialItsColumnsLevelEvenOutsideTheAxis)
         levels.push_back(p->amp);
     EXPECT_EQ(levels, (std::vector<float>{specAmp[0], specAmp[51], specAmp[587], specAmp[587], specAmp[587],
                                           specAmp[0]}));
+}
+
+TEST_F(ListTest, IsHarmonicAnswersFarAboveTheFundamentalAsTheStepByStepSubtractionWould)
+{
+    auto stepByStep = [](float fundamental, float f) {
+        long long n = static_cast<long long>(f);
+        while (n > 0) {
+            const long long smaller = static_cast<long long>(static_cast<double>(n) - fundamental);
+            if (smaller == n)
+                return false;
+            n = smaller;
+        }
+        return n == 0;
+    };
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> fundamentals(0.3f, 700.0f), frequencies(0.0f, 3e5f);
+    for (int i = 0; i < 3000; ++i) {
+        const float fundamental = i % 3 == 0 ? std::round(fundamentals(random)) : fundamentals(random);
+        const float f = i % 2 == 0 ? fundamental * std::round(frequencies(random) / fundamental) : frequencies(random);
+        partials.fundamental = fundamental;
+        ASSERT_EQ(partials.isHarmonic(f), stepByStep(fundamental, f)) << "fundamental " << fundamental << ", f " << f;
+    }
 }

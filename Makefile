@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build configure run test test-sanitized bench fuzz clean
+.PHONY: all build configure run test test-sanitized bench fuzz examples clean
 
 all: build
 
@@ -55,6 +55,11 @@ bench:
 	@cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DTONALIS1_BENCH=ON -DTONALIS1_GUI=OFF -DBUILD_TESTING=OFF > /dev/null
 	@cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target tonalis1-bench
 	@$(BUILD_DIR)-bench/bench/tonalis1-bench
+
+# Draws the example designs in examples/ again.
+examples: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target make-examples
+	@$(BUILD_DIR)/examples/make-examples examples
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-*

@@ -13,7 +13,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick ghostscript
   pulseaudio pulseaudio-utils libasound2-plugins
-  desktop-file-utils clang libclang-rt-14-dev
+  desktop-file-utils shared-mime-info clang libclang-rt-14-dev
 )
 
 wanted=("${build_packages[@]}")

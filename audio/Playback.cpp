@@ -1,0 +1,23 @@
+// Wave1::play lives with the sound device module rather than in the engine,
+// so that only programs that play sound link a sound library.
+
+#include "SoundIO.h"
+#include "Wave1.h"
+
+#include <vector>
+
+void Wave1::play(int peak)
+{
+    // An empty buffer has nothing to be heard; a device cannot even be
+    // opened for blocks of no frames.
+    if (count <= 0)
+        return;
+    const std::vector<std::int16_t> block = toPcm16(peak);
+    // The whole sound is one block, so the device is opened for exactly
+    // count frames and one queue plays it all.
+    if (soundOutOpen(rate, 1, count) == 0)
+        return;
+    // After a failed queue the device holds nothing to wait for.
+    const int queued = soundOutQueue(block.data());
+    soundOutClose(queued);
+}

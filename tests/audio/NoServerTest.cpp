@@ -1,0 +1,58 @@
+// Run with no sound server and no sound card in reach (see CMakeLists.txt).
+
+#include "AudioTestSupport.h"
+#include "SoundIO.h"
+#include "Wave1.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Printed {
+    std::string out;
+    std::string err;
+    double seconds = 0;
+};
+
+template <typename Action>
+Printed printedBy(Action&& action)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Printed printed;
+    printed.seconds = timed(action);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    printed.err = testing::internal::GetCapturedStderr();
+    printed.out = testing::internal::GetCapturedStdout();
+    return printed;
+}
+
+}  // namespace
+
+TEST(NoServer, OpensFindNoDeviceQuietly)
+{
+    int outResult = -1;
+    const Printed out = printedBy([&] { outResult = soundOutOpen(22050, 1, 22050); });
+    EXPECT_EQ(outResult, 0);
+    EXPECT_EQ(out.out, "soundOutOpen() : Couldn't find any audio outputs\n");
+    EXPECT_EQ(out.err, "") << "the sound libraries' own noise";
+    EXPECT_LT(out.seconds, 2.0);
+
+    int inResult = -1;
+    const Printed in = printedBy([&] { inResult = soundInOpen(22050, 1, 2205); });
+    EXPECT_EQ(inResult, 0);
+    EXPECT_EQ(in.out, "soundInOpen() : Couldn't find any audio inputs\n");
+    EXPECT_EQ(in.err, "");
+}
+
+TEST(NoServer, PlayReturnsAtOnce)
+{
+    Wave1 wave(22050, 22050);
+    const Printed printed = printedBy([&] { wave.play(32767); });
+    EXPECT_EQ(printed.out, "soundOutOpen() : Couldn't find any audio outputs\n");
+    EXPECT_EQ(printed.err, "");
+    EXPECT_LT(printed.seconds, 0.5);
+}

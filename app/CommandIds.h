@@ -2,7 +2,9 @@
 
 // Ids of the window's commands and controls. Commands that wx knows as stock
 // commands keep wx's numbers, so its document manager, printing and
-// recent-file list answer them; the rest keep the classic numbers.
+// recent-file list answer them. The others get numbers of their own above
+// wx's: the classic ones (57665 and up) are beyond the largest id wx accepts
+// for a menu item (0x7fff). Tonalis1.xrc names them by these numbers.
 
 #include <wx/defs.h>
 
@@ -21,11 +23,11 @@ enum : int {
     ID_EDIT_COPY = wxID_COPY,
     ID_EDIT_PASTE = wxID_PASTE,
     // Not wx's wxID_EXIT: GTK would give that one Ctrl+Q, which this menu lacks.
-    ID_APP_EXIT = 57665,
-    ID_NEXT_PANE = 57680,
-    ID_PREV_PANE = 57681,
-    ID_VIEW_TOOLBAR = 59392,
-    ID_VIEW_STATUS_BAR = 59393,
+    ID_APP_EXIT = 6001,
+    ID_NEXT_PANE = 6002,
+    ID_PREV_PANE = 6003,
+    ID_VIEW_TOOLBAR = 6004,
+    ID_VIEW_STATUS_BAR = 6005,
 };
 
 // The form, template 101.

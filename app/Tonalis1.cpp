@@ -54,10 +54,10 @@ void CTonalis1App::useSettings()
     // $XDG_CONFIG_HOME/Tonalis1/Tonalis1.conf. wx does not create the
     // folder and would complain about it at exit.
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
-    const wxString file = wxFileConfig::GetLocalFileName(GetAppName(), wxCONFIG_USE_SUBDIR);
-    wxFileName::Mkdir(wxFileName(file).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    wxConfigBase::Set(new wxFileConfig(GetAppName(), GetVendorName(), file, wxString(),
-                                       wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_SUBDIR));
+    const wxFileName file(wxStandardPaths::Get().GetUserConfigDir() + "/" + GetAppName(), GetAppName() + ".conf");
+    wxFileName::Mkdir(file.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    wxConfigBase::Set(new wxFileConfig(GetAppName(), GetVendorName(), file.GetFullPath(), wxString(),
+                                       wxCONFIG_USE_LOCAL_FILE));
 #else
     // HKEY_CURRENT_USER\Software\Local AppWizard-Generated Applications\Tonalis1
     wxConfigBase::Get();

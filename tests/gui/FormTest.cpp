@@ -1,0 +1,462 @@
+// The form and the shell: Create and its pitch check, the data exchange, the
+// patch commands and their dialogs, the menus, toolbar, status bar, About box,
+// recent files and printing.
+#include "GuiHarness.h"
+
+#include "CommandIds.h"
+#include "Curves.h"
+#include "FD.h"
+#include "TD.h"
+#include "List.h"
+#include "MainFrm.h"
+#include "Patch.h"
+#include "Tonalis1.h"
+#include "Tonalis1Doc.h"
+#include "Tonalis1View.h"
+#include "Wave1.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/config.h>
+#include <wx/filedlg.h>
+#include <wx/filehistory.h>
+#include <wx/menu.h>
+#include <wx/print.h>
+#include <wx/printdlg.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char* const warning = "We warned you!  Now you are stuck with A220";
+const char* const prompt = "Please enter a pitch between 1 and 5000 Hz";
+
+std::filesystem::path scratchFile(const std::string& name)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tonalis1-gui-files";
+    std::filesystem::create_directories(folder);
+    return folder / name;
+}
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The message line as it reads: the label wraps its words at line breaks.
+wxString shownMessage()
+{
+    wxString text = controlText(IDC_MESSAGE);
+    text.Replace("\n", " ");
+    return text;
+}
+
+// Back to the start-up form: File New brings the prompt back; pitch 0.
+void startAfresh()
+{
+    dialogs().clear();
+    runCommand(ID_FILE_NEW);
+    formView()->pitch = 0.0f;
+    formView()->UpdateData(false);
+}
+
+}  // namespace
+
+class Form : public testing::Test {
+protected:
+    void SetUp() override { startAfresh(); }
+    CTonalis1View* view = formView();
+};
+
+TEST_F(Form, StartsWithThePromptAndAnUntitledCaption)
+{
+    EXPECT_EQ(mainFrame()->GetTitle(), "Untitled - Tonalis1");
+    EXPECT_EQ(shownMessage(), prompt);
+    EXPECT_EQ(controlText(IDC_PITCH), "0");
+}
+
+TEST_F(Form, CreateChecksThePitchAndBuildsTheSeries)
+{
+    struct Case {
+        const char* typed;
+        const char* shown;
+        int partials;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"220", "220", 22, false},   {"2500", "2500", 1, false},     {"5000", "5000", 0, false},
+        {"261.6", "261.6", 19, false}, {" 440 ", "440", 11, false},  {"0", "220", 22, true},
+        {"-5", "220", 22, true},     {"5000.5", "220", 22, true},    {"1e9", "220", 22, true},
+    };
+    for (const Case& c : cases) {
+        startAfresh();
+        createSound(c.typed);
+        EXPECT_EQ(controlText(IDC_PITCH), c.shown) << c.typed;
+        EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), wxString::Format("%d", c.partials)) << c.typed;
+        EXPECT_EQ(partials.count(), c.partials) << c.typed;
+        EXPECT_EQ(view->message, c.warned ? warning : prompt) << c.typed;
+        EXPECT_TRUE(dialogs().messages.empty()) << c.typed;
+    }
+}
+
+TEST_F(Form, CreateRendersTheMixWithoutTheTimeEnvelopeAndRepaints)
+{
+    timeEnv.assign(timeEnv.size(), 0.0f);  // reset by Create before rendering
+    const int wavePaints = view->wavePanel->paintCount();
+    createSound("220");
+    EXPECT_EQ(timeEnv[10], 1.0f);
+    bool same = true;
+    for (int k = 0; k < outWave.getCount(); ++k)
+        same = same && outWave.data[k] == mixWave.data[k];
+    EXPECT_TRUE(same) << "outWave is the mix itself";
+    EXPECT_EQ(formWindow, view->formWindow());
+    EXPECT_TRUE(waitUntil([&] { return view->wavePanel->paintCount() > wavePaints; }));
+
+    startAfresh();
+    createSound("5000");
+    float peak = 0.0f;
+    for (int k = 0; k < outWave.getCount(); ++k)
+        peak = std::max(peak, std::fabs(outWave.data[k]));
+    EXPECT_EQ(peak, 0.0f) << "an empty series renders silence";
+}
+
+TEST_F(Form, TextThatIsNotANumberSaysSoAndKeepsThePitch)
+{
+    createSound("abc");
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_EQ(dialogs().messages[0], "Please enter a number.");
+    EXPECT_EQ(view->message, warning) << "the pitch was still 0 from start-up";
+    EXPECT_EQ(controlText(IDC_PITCH), "220");
+
+    createSound("440");
+    dialogs().clear();
+    createSound("");
+    EXPECT_EQ(dialogs().messages.size(), 1u) << "an empty box is not a number";
+    EXPECT_EQ(controlText(IDC_PITCH), "440");
+    EXPECT_EQ(partials.count(), 11);
+    EXPECT_EQ(view->message, warning) << "a later good pitch leaves the warning in place";
+}
+
+TEST_F(Form, TheFailingItemStopsTheExchange)
+{
+    // The count box is read after the pitch, so the pitch is taken first.
+    wxDynamicCast(formControl(IDC_PARTIAL_COUNT), wxTextCtrl)->ChangeValue("many");
+    createSound("2500");
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_EQ(dialogs().messages[0], "Please enter an integer.");
+    EXPECT_EQ(partials.count(), 1);
+    EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "1");
+
+    // A bad pitch stops before the count box: its text is not even read.
+    dialogs().clear();
+    view->partialCount = 5;
+    wxDynamicCast(formControl(IDC_PARTIAL_COUNT), wxTextCtrl)->ChangeValue("many");
+    wxDynamicCast(formControl(IDC_PITCH), wxTextCtrl)->ChangeValue("x");
+    EXPECT_FALSE(view->UpdateData(true));
+    EXPECT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_EQ(view->partialCount, 5);
+}
+
+TEST_F(Form, CommandsWithoutAHandlerShowDisabledAndDoNothing)
+{
+    CMainFrame* frame = mainFrame();
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    wxMenuBar* menus = frame->GetMenuBar();
+    for (wxMenu* menu : {menus->GetMenu(0), menus->GetMenu(1)})
+        menu->UpdateUI(frame);
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
+        EXPECT_FALSE(menus->IsEnabled(id)) << id;
+    for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
+        EXPECT_FALSE(frame->GetToolBar()->GetToolEnabled(id)) << id;
+    for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT})
+        EXPECT_TRUE(menus->IsEnabled(id)) << id;
+
+    createSound("220");
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE})
+        runCommand(id);
+    EXPECT_EQ(partials.count(), 22);
+    EXPECT_TRUE(dialogs().titles.empty());
+}
+
+TEST_F(Form, TheShellHasItsBarsPanesAndToggles)
+{
+    CMainFrame* frame = mainFrame();
+    wxToolBar* tools = frame->GetToolBar();
+    EXPECT_EQ(tools->GetToolsCount(), 11u) << "eight buttons and three separators";
+    const int order[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, -1, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, -1,
+                         ID_FILE_PRINT, -1, ID_APP_ABOUT};
+    for (size_t i = 0; i < std::size(order); ++i) {
+        const wxToolBarToolBase* tool = tools->GetToolByPos(static_cast<int>(i));
+        if (order[i] < 0) {
+            EXPECT_TRUE(tool->IsSeparator()) << i;
+        } else {
+            EXPECT_EQ(tool->GetId(), order[i]) << i;
+        }
+    }
+    EXPECT_EQ(tools->GetToolShortHelp(ID_FILE_OPEN), "Open");
+    EXPECT_EQ(tools->GetToolLongHelp(ID_FILE_OPEN), "Open an existing document");
+
+    wxStatusBar* status = frame->GetStatusBar();
+    EXPECT_EQ(status->GetFieldsCount(), 4);
+    EXPECT_EQ(status->GetStatusText(0), "Ready");
+
+    wxMenuBar* menus = frame->GetMenuBar();
+    ASSERT_EQ(menus->GetMenuCount(), 4u);
+    EXPECT_EQ(menus->GetMenuLabel(0), "&File");
+    EXPECT_EQ(menus->GetMenuLabel(3), "&Help");
+    EXPECT_EQ(menus->FindItem(ID_FILE_SAVE_AS)->GetAccel(), nullptr) << "Save As has no key";
+    EXPECT_EQ(menus->FindItem(ID_APP_EXIT)->GetAccel(), nullptr) << "Exit has no key";
+    EXPECT_EQ(menus->FindItem(ID_FILE_OPEN)->GetItemLabel(), "&Open...\tCtrl+O");
+    EXPECT_EQ(menus->FindItem(ID_FILE_OPEN)->GetHelp(), "Open an existing document");
+
+    runCommand(ID_VIEW_TOOLBAR);
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    menus->GetMenu(2)->UpdateUI(frame);
+    EXPECT_FALSE(tools->IsShown());
+    EXPECT_FALSE(menus->IsChecked(ID_VIEW_TOOLBAR));
+    runCommand(ID_VIEW_TOOLBAR);
+    menus->GetMenu(2)->UpdateUI(frame);
+    EXPECT_TRUE(tools->IsShown());
+    EXPECT_TRUE(menus->IsChecked(ID_VIEW_TOOLBAR));
+
+    runCommand(ID_VIEW_STATUS_BAR);
+    menus->GetMenu(2)->UpdateUI(frame);
+    EXPECT_FALSE(status->IsShown());
+    EXPECT_FALSE(menus->IsChecked(ID_VIEW_STATUS_BAR));
+    runCommand(ID_VIEW_STATUS_BAR);
+    EXPECT_TRUE(status->IsShown());
+}
+
+TEST_F(Form, TheFrameFitsTheForm)
+{
+    EXPECT_EQ(mainFrame()->GetClientSize(), wxSize(627, 590));
+}
+
+TEST_F(Form, TheLockPanesFollowTheKeys)
+{
+    wxStatusBar* status = mainFrame()->GetStatusBar();
+    ASSERT_EQ(std::system("xdotool key Caps_Lock"), 0);
+    EXPECT_TRUE(waitUntil([&] { return status->GetStatusText(1) == "CAP"; }));
+    ASSERT_EQ(std::system("xdotool key Caps_Lock"), 0);
+    EXPECT_TRUE(waitUntil([&] { return status->GetStatusText(1).empty(); }));
+    ASSERT_EQ(std::system("xdotool key Num_Lock"), 0);
+    EXPECT_TRUE(waitUntil([&] { return status->GetStatusText(2) == "NUM"; }));
+    ASSERT_EQ(std::system("xdotool key Num_Lock"), 0);
+    EXPECT_TRUE(waitUntil([&] { return status->GetStatusText(2).empty(); }));
+}
+
+TEST_F(Form, TheAboutBoxShowsTheVersion)
+{
+    runCommand(ID_APP_ABOUT);
+    ASSERT_EQ(dialogs().titles.size(), 1u);
+    EXPECT_EQ(dialogs().titles[0], "About Tonalis1");
+    const auto& texts = dialogs().aboutTexts;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Tonalis1 Version 2.1"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "OK"), texts.end());
+}
+
+TEST_F(Form, SaveAndOpenGiveBackTheDesign)
+{
+    const std::filesystem::path file = scratchFile("round trip.tnw");
+    createSound("261.6");
+    rightClick(view->spectrumPanel, 100, 20);  // a partial that is not harmonic
+    envAmp[5] = 0.125f;
+    const std::string written = formatPatch(capturePatch(261.6f));
+
+    dialogs().filePaths = {wxString(file.string())};
+    runCommand(ID_FILE_SAVE);
+    ASSERT_EQ(dialogs().fileStyles.size(), 1u);
+    EXPECT_TRUE(dialogs().fileStyles[0] & wxFD_SAVE);
+    EXPECT_EQ(dialogs().fileWildcards[0], "Tonalis files(.tnw)|*.tnw");
+    EXPECT_TRUE(readText(file) == written) << "the file holds the design as the patch format writes it";
+    EXPECT_EQ(mainFrame()->GetTitle(), file.string() + " - Tonalis1");
+
+    createSound("440");
+    dialogs().filePaths = {wxString(file.string())};
+    runCommand(ID_FILE_OPEN);
+    EXPECT_TRUE(dialogs().fileStyles.back() & wxFD_OPEN);
+    EXPECT_TRUE(dialogs().messages.empty());
+    EXPECT_TRUE(formatPatch(capturePatch(view->pitch)) == written) << "the design came back";
+    EXPECT_EQ(controlText(IDC_PITCH), "261.6");
+    EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "11") << "a load leaves the count of the last Create";
+    EXPECT_EQ(partials.fundamental, 261.6f);
+    EXPECT_EQ(mainFrame()->GetTitle(), file.string() + " - Tonalis1");
+}
+
+TEST_F(Form, SaveAsSavesAndATypedNameGetsTheExtension)
+{
+    const std::filesystem::path typed = scratchFile("no extension");
+    std::filesystem::remove(typed.string() + ".tnw");
+    createSound("2500");
+    dialogs().filePaths = {wxString(typed.string())};
+    runCommand(ID_FILE_SAVE_AS);
+    EXPECT_TRUE(std::filesystem::exists(typed.string() + ".tnw"));
+    EXPECT_EQ(view->savePath, typed.string() + ".tnw");
+}
+
+TEST_F(Form, ACancelledDialogDoesNothingAtAll)
+{
+    const std::filesystem::path file = scratchFile("kept.tnw");
+    createSound("220");
+    dialogs().filePaths = {wxString(file.string())};
+    runCommand(ID_FILE_SAVE);
+    const std::string before = readText(file);
+
+    createSound("440");
+    dialogs().filePaths = {""};
+    runCommand(ID_FILE_SAVE);
+    EXPECT_TRUE(readText(file) == before) << "the last file is not overwritten";
+    dialogs().filePaths = {""};
+    runCommand(ID_FILE_OPEN);
+    EXPECT_EQ(partials.count(), 11) << "nor read again";
+    EXPECT_TRUE(dialogs().messages.empty());
+}
+
+TEST_F(Form, ARefusedFileSaysWhyAndChangesNothing)
+{
+    const std::filesystem::path bad = scratchFile("bad.tnw");
+    std::ofstream(bad) << "2 588 588 588 588 220\r\n0.5 220\r\nthis is not a number\r\n";
+    createSound("440");
+    const std::string design = formatPatch(capturePatch(view->pitch));
+    const wxString title = mainFrame()->GetTitle();
+
+    dialogs().filePaths = {wxString(bad.string())};
+    runCommand(ID_FILE_OPEN);
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_NE(dialogs().messages[0].Find("bad.tnw"), wxNOT_FOUND) << dialogs().messages[0];
+    EXPECT_TRUE(formatPatch(capturePatch(view->pitch)) == design);
+    EXPECT_EQ(mainFrame()->GetTitle(), title);
+
+    // GTK's Open dialog offers only files that exist; a missing one comes
+    // through the document (command line, recent files) to the same reader.
+    dialogs().clear();
+    EXPECT_FALSE(view->loadPatchFrom(scratchFile("missing.tnw").string()));
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_EQ(dialogs().messages[0], "File not found");
+    EXPECT_TRUE(formatPatch(capturePatch(view->pitch)) == design);
+}
+
+TEST_F(Form, AFailedSaveIsReportedAndNeverShownAsSuccess)
+{
+    createSound("220");
+    const wxString title = mainFrame()->GetTitle();
+    dialogs().filePaths = {"/proc/tonalis1.tnw"};
+    runCommand(ID_FILE_SAVE);
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_NE(dialogs().messages[0].Find("Cannot write"), wxNOT_FOUND) << dialogs().messages[0];
+    EXPECT_EQ(mainFrame()->GetTitle(), title);
+}
+
+TEST_F(Form, FilesOpenedThroughTheDocumentLoadAsPatchesAndAreRemembered)
+{
+    const std::filesystem::path file = scratchFile("recent.tnw");
+    createSound("2500");
+    dialogs().filePaths = {wxString(file.string())};
+    runCommand(ID_FILE_SAVE);
+    createSound("220");
+
+    // What a file named on the command line goes through.
+    wxDocManager* manager = wxGetApp().documentManager();
+    ASSERT_NE(manager->CreateDocument(file.string(), wxDOC_SILENT), nullptr);
+    EXPECT_EQ(partials.count(), 1);
+    EXPECT_EQ(view->pitch, 2500.0f);
+    wxFileHistory* history = manager->GetFileHistory();
+    ASSERT_GE(history->GetCount(), 1u);
+    EXPECT_EQ(history->GetHistoryFile(0), file.string());
+    EXPECT_EQ(history->GetMaxFiles(), 4);
+
+    // The list sits where the placeholder was, above Exit.
+    wxMenu* fileMenu = mainFrame()->GetMenuBar()->GetMenu(0);
+    size_t entry = 0, exit = 0;
+    ASSERT_NE(fileMenu->FindChildItem(ID_FILE_MRU_FILE1, &entry), nullptr);
+    fileMenu->FindChildItem(ID_APP_EXIT, &exit);
+    EXPECT_LT(entry, exit);
+    EXPECT_EQ(fileMenu->GetLabel(ID_FILE_MRU_FILE1), "&1 " + file.string());
+
+    createSound("220");
+    runCommand(ID_FILE_MRU_FILE1);
+    EXPECT_EQ(partials.count(), 1) << "the recent file loads as a patch";
+
+    // The same reader refuses the same way.
+    std::ofstream(file) << "nonsense";
+    createSound("220");
+    EXPECT_EQ(manager->CreateDocument(file.string(), wxDOC_SILENT), nullptr);
+    EXPECT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_EQ(partials.count(), 22);
+}
+
+TEST_F(Form, NewKeepsTheSoundAndBringsThePromptBack)
+{
+    createSound("0");
+    ASSERT_EQ(view->message, warning);
+    runCommand(ID_FILE_NEW);
+    EXPECT_EQ(view->message, prompt);
+    EXPECT_EQ(shownMessage(), prompt);
+    EXPECT_EQ(partials.count(), 22);
+    EXPECT_EQ(view->pitch, 220.0f);
+    EXPECT_EQ(mainFrame()->GetTitle(), "Untitled - Tonalis1");
+    EXPECT_EQ(formView(), view) << "the one form lives on";
+}
+
+TEST_F(Form, PlayReturnsWithoutASoundServer)
+{
+    createSound("220");
+    wxWindow* button = formControl(IDC_PLAY);
+    wxCommandEvent click(wxEVT_BUTTON, IDC_PLAY);
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+    SUCCEED();
+}
+
+TEST_F(Form, PrintingPutsTheFourPanelsOnThePage)
+{
+    createSound("220");
+    const std::filesystem::path page = scratchFile("page.ps");
+    std::filesystem::remove(page);
+    wxPrintFactory::SetPrintFactory(new wxNativePrintFactory);
+    wxPrintData data;
+    data.SetPrintMode(wxPRINT_MODE_FILE);
+    data.SetFilename(page.string());
+    wxPrintDialogData dialogData(data);
+    wxPrinter printer(&dialogData);
+    std::unique_ptr<wxPrintout> printout(view->OnCreatePrintout());
+    ASSERT_TRUE(printer.Print(mainFrame(), printout.get(), false));
+    ASSERT_TRUE(std::filesystem::exists(page));
+
+    // Ghostscript's bounding box of what was drawn: a blank page has none.
+    const std::string command = "gs -q -dBATCH -dNOPAUSE -sDEVICE=bbox '" + page.string() + "' 2>&1";
+    FILE* gs = popen(command.c_str(), "r");
+    ASSERT_NE(gs, nullptr);
+    char line[256] = {};
+    std::string box;
+    while (std::fgets(line, sizeof line, gs) != nullptr)
+        box += line;
+    pclose(gs);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_EQ(std::sscanf(box.c_str(), "%%%%BoundingBox: %d %d %d %d", &x0, &y0, &x1, &y1), 4) << box;
+    EXPECT_GT(x1 - x0, 200);
+    EXPECT_GT(y1 - y0, 200) << "the four panels stand one above the other";
+
+    wxPrintPreview preview(view->OnCreatePrintout(), view->OnCreatePrintout(), &dialogData);
+    EXPECT_TRUE(preview.IsOk());
+    EXPECT_EQ(preview.GetMaxPage(), 1);
+}
+
+TEST_F(Form, SettingsLiveInTheXdgFolder)
+{
+    wxConfigBase* settings = wxConfigBase::Get(false);
+    ASSERT_NE(settings, nullptr);
+    settings->Flush();
+    const char* folder = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(folder) / "Tonalis1"));
+}

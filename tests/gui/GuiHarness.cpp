@@ -1,0 +1,241 @@
+#include "GuiHarness.h"
+
+#include "CommandIds.h"
+#include "Env.h"
+#include "FD.h"
+#include "Pitch.h"
+#include "TD.h"
+#include "MainFrm.h"
+#include "Tonalis1.h"
+#include "Tonalis1View.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+wxIMPLEMENT_APP_NO_MAIN(CTonalis1App);
+
+void pumpEvents()
+{
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+}
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        pumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+CMainFrame* mainFrame()
+{
+    return wxDynamicCast(wxTheApp->GetTopWindow(), CMainFrame);
+}
+
+CTonalis1View* formView()
+{
+    wxDocManager* manager = wxGetApp().documentManager();
+    wxDocument* document = static_cast<wxDocument*>(manager->GetDocuments().GetFirst()->GetData());
+    return wxDynamicCast(document->GetFirstView(), CTonalis1View);
+}
+
+wxWindow* formControl(int id)
+{
+    return formView()->formWindow()->FindWindow(id);
+}
+
+void DialogAnswers::clear()
+{
+    *this = DialogAnswers();
+}
+
+DialogAnswers& dialogs()
+{
+    static DialogAnswers answers;
+    return answers;
+}
+
+namespace {
+
+class AnsweringHook : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        DialogAnswers& answers = dialogs();
+        answers.titles.push_back(dialog->GetTitle());
+        if (auto* box = wxDynamicCast(dialog, wxMessageDialog)) {
+            answers.messages.push_back(box->GetMessage());
+            return wxID_OK;
+        }
+        if (auto* files = wxDynamicCast(dialog, wxFileDialog))
+            return answerFileDialog(*files, answers);
+        for (wxWindow* child : dialog->GetChildren()) {
+            if (auto* text = wxDynamicCast(child, wxStaticText))
+                answers.aboutTexts.push_back(text->GetLabel());
+            else if (auto* button = wxDynamicCast(child, wxButton))
+                answers.aboutTexts.push_back(button->GetLabel());
+        }
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    static int answerFileDialog(wxFileDialog& files, DialogAnswers& answers)
+    {
+        answers.fileStyles.push_back(files.GetWindowStyle());
+        answers.fileWildcards.push_back(files.GetWildcard());
+        if (answers.filePaths.empty()) {
+            ADD_FAILURE() << "a file dialog nobody expected";
+            return wxID_CANCEL;
+        }
+        const wxString path = answers.filePaths.front();
+        answers.filePaths.erase(answers.filePaths.begin());
+        if (path.empty())
+            return wxID_CANCEL;
+        // GTK's chooser takes a path in the background: wait until it shows.
+        files.SetPath(path);
+        waitUntil([&] { return files.GetPath() == path; }, 2000);
+        return wxID_OK;
+    }
+};
+
+void failOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition, const wxString& message)
+{
+    ADD_FAILURE_AT(file.utf8_str().data(), line)
+        << "wx assertion in " << function << ": " << condition << " " << message;
+}
+
+}  // namespace
+
+void sendMouse(wxWindow* window, int type, int x, int y, bool leftDown)
+{
+    wxMouseEvent event(static_cast<wxEventType>(type));
+    event.SetPosition(wxPoint(x, y));
+    event.SetEventObject(window);
+    event.SetId(window->GetId());
+    event.SetLeftDown(leftDown);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+void press(wxWindow* window, int x, int y)
+{
+    sendMouse(window, wxEVT_LEFT_DOWN, x, y, true);
+}
+
+void drag(wxWindow* window, int x, int y)
+{
+    sendMouse(window, wxEVT_MOTION, x, y, true);
+}
+
+void release(wxWindow* window, int x, int y)
+{
+    sendMouse(window, wxEVT_LEFT_UP, x, y, false);
+}
+
+void rightClick(wxWindow* window, int x, int y)
+{
+    sendMouse(window, wxEVT_RIGHT_DOWN, x, y, false);
+    sendMouse(window, wxEVT_RIGHT_UP, x, y, false);
+}
+
+void runCommand(int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(mainFrame());
+    mainFrame()->ProcessWindowEvent(event);
+}
+
+void createSound(const wxString& pitchText)
+{
+    wxDynamicCast(formControl(IDC_PITCH), wxTextCtrl)->ChangeValue(pitchText);
+    wxWindow* button = formControl(IDC_CREATE);
+    wxCommandEvent click(wxEVT_BUTTON, IDC_CREATE);
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+}
+
+wxString controlText(int id)
+{
+    wxWindow* control = formControl(id);
+    if (auto* box = wxDynamicCast(control, wxTextCtrl))
+        return box->GetValue();
+    return control->GetLabel();
+}
+
+namespace {
+
+// Settings of the test run go to a folder of its own, never the user's.
+std::filesystem::path useScratchHome()
+{
+    char pattern[] = "/tmp/tonalis1-gui-XXXXXX";
+    const std::filesystem::path home = mkdtemp(pattern);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    // The print dialog's D-Bus lookups stay quiet with only the file backend.
+    std::filesystem::create_directories(home / "config" / "gtk-3.0");
+    FILE* settings = std::fopen((home / "config" / "gtk-3.0" / "settings.ini").c_str(), "w");
+    if (settings != nullptr) {
+        std::fputs("[Settings]\ngtk-print-backends=file\n", settings);
+        std::fclose(settings);
+    }
+    return home;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    const std::filesystem::path home = useScratchHome();
+    setenv("NO_AT_BRIDGE", "1", 1);
+
+    wxSetAssertHandler(failOnAssert);
+    wxLog::SetActiveTarget(new wxLogStderr);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "gui tests: no display\n");
+        return 1;
+    }
+    wxLog::SetActiveTarget(new wxLogStderr);
+    AnsweringHook hook;
+    hook.Register();
+    if (!wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "gui tests: the application did not start\n");
+        return 1;
+    }
+    const bool shown = waitUntil([] {
+        CTonalis1View* view = formView();
+        return mainFrame()->IsShownOnScreen() && view->wavePanel != nullptr && view->wavePanel->isPainted() &&
+               view->spectrumPanel->isPainted() && view->envPanel->isPainted() && view->pitchPanel->isPainted();
+    }, 10000);
+    int result = 1;
+    if (shown)
+        result = RUN_ALL_TESTS();
+    else
+        std::fprintf(stderr, "gui tests: the window never showed its panels\n");
+
+    mainFrame()->Close(true);
+    waitUntil([] { return wxTheApp->GetTopWindow() == nullptr; }, 3000);
+    hook.Unregister();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return result;
+}

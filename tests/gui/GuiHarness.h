@@ -1,0 +1,48 @@
+#pragma once
+
+// Runs the application inside the test process on a virtual display and
+// drives it with synthesised events. Every modal dialog is answered by
+// DialogAnswers instead of waiting for a person.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+class CMainFrame;
+class CTonalis1View;
+class wxWindow;
+
+// Pumps the event loop until done() holds or the time runs out.
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000);
+void pumpEvents();
+
+CMainFrame* mainFrame();
+CTonalis1View* formView();
+wxWindow* formControl(int id);
+
+// What the dialogs showed, and what the next file dialogs answer.
+struct DialogAnswers {
+    std::vector<wxString> messages;       // texts of message boxes, in order
+    std::vector<wxString> titles;         // titles of every dialog shown
+    std::vector<wxString> aboutTexts;     // static texts and buttons of the About box
+    std::vector<wxString> filePaths;      // next file dialogs: a path, or "" to cancel
+    std::vector<long> fileStyles;         // styles of the file dialogs shown
+    std::vector<wxString> fileWildcards;
+    void clear();
+};
+DialogAnswers& dialogs();
+
+// Mouse input straight to a window's handlers, as the toolkit would send it.
+void sendMouse(wxWindow* window, int type, int x, int y, bool leftDown);
+void press(wxWindow* window, int x, int y);
+void drag(wxWindow* window, int x, int y);
+void release(wxWindow* window, int x, int y);
+void rightClick(wxWindow* window, int x, int y);
+
+// A menu, toolbar or key command, routed as the frame routes it.
+void runCommand(int id);
+// Types the pitch and presses "Create".
+void createSound(const wxString& pitchText);
+wxString controlText(int id);

@@ -1,0 +1,169 @@
+// The panels' arithmetic and the form's conversions, without any window.
+#include "DialogUnits.h"
+#include "Exchange.h"
+#include "PanelMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+TEST(PanelMath, RowsAndLevelsMapBothWays)
+{
+    EXPECT_EQ(rowToLevel(0, 104), 1.0f);
+    EXPECT_EQ(rowToLevel(104, 104), 0.0f);
+    EXPECT_EQ(rowToLevel(52, 104), 0.5f);
+    EXPECT_EQ(rowToLevel(1, 3), static_cast<float>(1.0 - 1.0 / 3.0));
+    EXPECT_EQ(levelToRow(0.5f, 104), 52);
+    EXPECT_EQ(levelToRow(0.5f, 101), 50);  // 50.5 truncated
+    EXPECT_EQ(levelToRow(1.0f, 102), 0);
+    EXPECT_EQ(levelToRow(0.0f, 102), 102);
+}
+
+TEST(PanelMath, StrokePointsAreHeldAtTheEdgesInclusively)
+{
+    EXPECT_EQ(clampStroke(700, 588), 588);
+    EXPECT_EQ(clampStroke(588, 588), 588);
+    EXPECT_EQ(clampStroke(-3, 588), 0);
+    EXPECT_EQ(clampStroke(17, 588), 17);
+}
+
+TEST(PanelMath, SpanLineIsAnchoredAtTheNewPointInSinglePrecision)
+{
+    const SpanLine line = spanLine(0, 0, 3, 1);
+    EXPECT_EQ(line.slope, static_cast<float>(1.0 / 3.0));
+    EXPECT_EQ(line.intercept, static_cast<float>(1.0 - 3.0 * static_cast<double>(line.slope)));
+    // The row takes the double value, the level the value rounded to float first.
+    const double value = 2.0 * static_cast<double>(line.slope) + static_cast<double>(line.intercept);
+    EXPECT_EQ(spanRow(line, 2), static_cast<int>(value));
+    EXPECT_EQ(spanLevel(line, 2, 7), static_cast<float>(1.0 - static_cast<double>(static_cast<float>(value)) / 7.0));
+}
+
+TEST(PanelMath, FillSpanWritesTheHalfOpenRangeInEitherDirection)
+{
+    std::vector<float> levels(30, -1.0f);
+    std::vector<int> rows(30, -1);
+    fillSpan(10, 0, 20, 100, 100, levels, rows);
+    EXPECT_EQ(levels[9], -1.0f);
+    EXPECT_EQ(levels[10], 1.0f);
+    EXPECT_EQ(rows[10], 0);
+    EXPECT_EQ(rows[15], 50);
+    EXPECT_EQ(rows[19], 90);
+    EXPECT_EQ(rows[20], -1) << "the right end of a span is never written";
+
+    std::vector<int> back(30, -1);
+    fillSpan(20, 100, 10, 0, 100, {}, back);
+    EXPECT_EQ(back[10], 0);
+    EXPECT_EQ(back[19], 90);
+    EXPECT_EQ(back[20], -1);
+}
+
+TEST(PanelMath, FillSpanWritesNothingForAVerticalMoveOrOutsideTheCurve)
+{
+    std::vector<float> levels(5, -1.0f);
+    fillSpan(2, 0, 2, 9, 10, levels, {});
+    EXPECT_EQ(levels, std::vector<float>(5, -1.0f));
+    // Clamped to the width, a stroke reaches one past the last column.
+    fillSpan(3, 0, 5, 0, 10, levels, {});
+    EXPECT_EQ(levels[3], 1.0f);
+    EXPECT_EQ(levels[4], 1.0f);
+    fillSpan(-4, 10, 1, 10, 10, levels, {});
+    EXPECT_EQ(levels[0], 0.0f);
+}
+
+TEST(PanelMath, ColumnsBecomeFrequencies)
+{
+    EXPECT_EQ(columnToFrequency(51, 588), static_cast<float>(255000.0f / 588.0));
+    EXPECT_NEAR(columnToFrequency(51, 588), 433.67, 0.005);
+    EXPECT_EQ(columnToFrequency(0, 588), 0.0f);
+    EXPECT_EQ(columnToFrequency(588, 588), 5000.0f);
+}
+
+TEST(PanelMath, SamplesSpreadOverTheWaveformPanel)
+{
+    EXPECT_EQ(sampleToColumn(0, 588, 22050), 0);
+    EXPECT_EQ(sampleToColumn(22049, 588, 22050), 587);
+    EXPECT_EQ(sampleToColumn(38, 588, 22050), 1);  // 588/22050 * 38 = 1.0133
+    EXPECT_EQ(sampleToRow(1.0f, 101), 0);
+    EXPECT_EQ(sampleToRow(-1.0f, 101), 101);
+    EXPECT_EQ(sampleToRow(0.0f, 101), 50);
+    EXPECT_EQ(sampleToRow(2.0f, 100), -50) << "beyond full scale lands outside the panel";
+}
+
+TEST(PanelMath, APressWritesTheDistanceFromTheCentreLine)
+{
+    EXPECT_EQ(pressToTimeGain(50, 100), 0.0f);
+    EXPECT_EQ(pressToTimeGain(0, 100), 0.5f);
+    EXPECT_EQ(pressToTimeGain(100, 100), 0.5f);
+    EXPECT_EQ(pressToTimeGain(25, 100), 0.25f);
+    EXPECT_EQ(pressToTimeGain(50, 101), static_cast<float>(0.5 / 101.0)) << "the halving is real, not integer";
+}
+
+TEST(PanelMath, PitchRowsBecomeRatiosAroundAThirdOfASemitone)
+{
+    EXPECT_EQ(rowToRatio(0, 100), static_cast<float>(std::pow(2.0, 0.0285)));
+    EXPECT_NEAR(rowToRatio(0, 100), 1.01995, 1e-5);
+    EXPECT_NEAR(rowToRatio(100, 100), 0.97908, 1e-5);
+    EXPECT_NEAR(rowToRatio(50, 100), 0.999307, 1e-6) << "the centre of an even height is not exactly 1";
+    EXPECT_EQ(rowToRatio(50, 101), static_cast<float>(std::pow(2.0, 0.0285 - 50 * 0.059 / 101)));
+}
+
+TEST(DialogUnits, EdgesConvertSeparatelyWithHalvesAwayFromZero)
+{
+    EXPECT_EQ(mulDiv(13, 6, 4), 20);    // 19.5
+    EXPECT_EQ(mulDiv(-13, 6, 4), -20);
+    EXPECT_EQ(mulDiv(134, 13, 8), 218); // 217.75
+    struct Case {
+        int x, y, w, h;
+        PixelRect pixels;
+    };
+    // The four panels of the form: every one is 588 pixels wide.
+    const Case cases[] = {
+        {13, 72, 392, 62, {20, 117, 588, 101}},
+        {13, 140, 392, 63, {20, 228, 588, 102}},
+        {13, 219, 392, 64, {20, 356, 588, 104}},
+        {13, 289, 392, 62, {20, 470, 588, 100}},
+    };
+    for (const Case& c : cases) {
+        const PixelRect r = dialogRectToPixels(c.x, c.y, c.w, c.h);
+        EXPECT_EQ(r.x, c.pixels.x);
+        EXPECT_EQ(r.y, c.pixels.y);
+        EXPECT_EQ(r.width, c.pixels.width);
+        EXPECT_EQ(r.height, c.pixels.height) << c.y;
+    }
+}
+
+TEST(DialogUnits, OnlyPairsMarkedAsDialogUnitsAreConverted)
+{
+    int a = 0, b = 0;
+    EXPECT_TRUE(parseDialogPair("13,140d", a, b));
+    EXPECT_EQ(a, 13);
+    EXPECT_EQ(b, 140);
+    EXPECT_TRUE(parseDialogPair(" 7 , 63d", a, b));
+    EXPECT_FALSE(parseDialogPair("16,16", a, b));
+    EXPECT_FALSE(parseDialogPair("16,16dx", a, b));
+    EXPECT_FALSE(parseDialogPair("d", a, b));
+}
+
+TEST(Exchange, PitchShowsSixSignificantDigits)
+{
+    EXPECT_EQ(formatReal(220.0f), "220");
+    EXPECT_EQ(formatReal(261.6f), "261.6");
+    EXPECT_EQ(formatReal(0.0f), "0");
+    EXPECT_EQ(formatReal(1234567.0f), "1.23457e+06");
+    EXPECT_EQ(formatReal(0.5f), "0.5");
+}
+
+TEST(Exchange, OnlyOneNumberWithBlanksAroundItIsRead)
+{
+    EXPECT_EQ(parseReal(" 261.6\t"), 261.6);
+    EXPECT_EQ(parseReal("+5"), 5.0);
+    EXPECT_EQ(parseReal("1e3"), 1000.0);
+    EXPECT_EQ(parseReal("-3"), -3.0);
+    for (const char* bad : {"", "   ", "abc", "12abc", "1 2", "--1", "+-1", "1,5"})
+        EXPECT_FALSE(parseReal(bad).has_value()) << '"' << bad << '"';
+    EXPECT_EQ(parseInteger(" 22 "), 22);
+    EXPECT_EQ(parseInteger("-7"), -7);
+    for (const char* bad : {"", "2.5", "x", "99999999999", "1e3"})
+        EXPECT_FALSE(parseInteger(bad).has_value()) << '"' << bad << '"';
+}

@@ -62,6 +62,10 @@ void CurvePanel::OnPaint(wxPaintEvent&)
 
 void CurvePanel::drawSegment(int x0, int y0, int x1, int y1)
 {
+    // A line leaves out its end pixel, so the zero-length segment of a press
+    // shows nothing; cairo would draw a dot, which is skipped here.
+    if (x0 == x1 && y0 == y1)
+        return;
     wxClientDC dc(this);
     wxDCPenChanger strokeInPen(dc, strokePen());
     dc.DrawLine(x0, y0, x1, y1);

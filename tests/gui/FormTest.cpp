@@ -96,6 +96,7 @@ TEST_F(Form, CreateChecksThePitchAndBuildsTheSeries)
         {"220", "220", 22, false},   {"2500", "2500", 1, false},     {"5000", "5000", 0, false},
         {"261.6", "261.6", 19, false}, {" 440 ", "440", 11, false},  {"0", "220", 22, true},
         {"-5", "220", 22, true},     {"5000.5", "220", 22, true},    {"1e9", "220", 22, true},
+        {"0.5", "0.5", 5000, false},  // below the prompt's range, yet accepted; the series is capped
     };
     for (const Case& c : cases) {
         startAfresh();
@@ -234,6 +235,26 @@ TEST_F(Form, TheShellHasItsBarsPanesAndToggles)
     EXPECT_FALSE(menus->IsChecked(ID_VIEW_STATUS_BAR));
     runCommand(ID_VIEW_STATUS_BAR);
     EXPECT_TRUE(status->IsShown());
+}
+
+TEST_F(Form, TheMessagePaneShowsPromptsWhilePointingAndReadyOtherwise)
+{
+    CMainFrame* frame = mainFrame();
+    wxStatusBar* status = frame->GetStatusBar();
+    wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, ID_FILE_SAVE_AS);
+    highlight.SetEventObject(frame);
+    frame->ProcessWindowEvent(highlight);
+    EXPECT_EQ(status->GetStatusText(0), "Save the active document with a new name");
+    wxMenuEvent closed(wxEVT_MENU_CLOSE, 0, frame->GetMenuBar()->GetMenu(0));
+    closed.SetEventObject(frame);
+    frame->ProcessWindowEvent(closed);
+    EXPECT_EQ(status->GetStatusText(0), "Ready");
+
+    wxToolBar* tools = frame->GetToolBar();
+    tools->OnMouseEnter(ID_FILE_PRINT);
+    EXPECT_EQ(status->GetStatusText(0), "Print the active document");
+    tools->OnMouseEnter(wxID_ANY);
+    EXPECT_EQ(status->GetStatusText(0), "Ready");
 }
 
 TEST_F(Form, TheFrameFitsTheForm)

@@ -224,6 +224,8 @@ int main(int argc, char** argv)
         return mainFrame()->IsShownOnScreen() && view->wavePanel != nullptr && view->wavePanel->isPainted() &&
                view->spectrumPanel->isPainted() && view->envPanel->isPainted() && view->pitchPanel->isPainted();
     }, 10000);
+    // Let the first layout and exposures finish before counting any repaint.
+    waitUntil([] { return false; }, 300);
     int result = 1;
     if (shown)
         result = RUN_ALL_TESTS();

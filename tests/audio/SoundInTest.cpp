@@ -16,14 +16,20 @@ class NoisePlaying {
 public:
     NoisePlaying() : block(noiseBlock(testRate))
     {
-        started = soundOutOpen(testRate, 1, testRate) == 1 && soundOutQueue(block.data()) == 1;
+        opened = soundOutOpen(testRate, 1, testRate) == 1;
+        started = opened && soundOutQueue(block.data()) == 1;
         std::this_thread::sleep_for(100ms);  // past the output latency
     }
-    ~NoisePlaying() { soundOutClose(0); }
+    ~NoisePlaying()
+    {
+        if (opened)
+            soundOutClose(0);
+    }
     bool started = false;
 
 private:
     std::vector<std::int16_t> block;
+    bool opened = false;
 };
 
 }  // namespace

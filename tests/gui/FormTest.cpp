@@ -5,7 +5,9 @@
 
 #include "CommandIds.h"
 #include "Curves.h"
+#include "Env.h"
 #include "FD.h"
+#include "Pitch.h"
 #include "TD.h"
 #include "List.h"
 #include "MainFrm.h"
@@ -82,6 +84,44 @@ TEST_F(Form, StartsWithThePromptAndAnUntitledCaption)
     EXPECT_EQ(mainFrame()->GetTitle(), "Untitled - Tonalis1");
     EXPECT_EQ(shownMessage(), prompt);
     EXPECT_EQ(controlText(IDC_PITCH), "0");
+}
+
+TEST_F(Form, TheFormHoldsItsControlsInTemplateOrderAndPlace)
+{
+    // Template order is tab order; statics without an id stand between.
+    std::vector<int> ids;
+    for (wxWindow* child : view->formWindow()->GetChildren())
+        if (child->GetId() >= 1000 && child->GetId() < 1100)
+            ids.push_back(child->GetId());
+    EXPECT_EQ(ids, (std::vector<int>{IDC_SPECTRUM, IDC_PITCH, IDC_CREATE, IDC_WAVE, IDC_MESSAGE, IDC_PARTIAL_COUNT,
+                                     IDC_PLAY, IDC_ENVELOPE, IDC_PITCH_CURVE}));
+    EXPECT_EQ(view->wavePanel->GetRect(), wxRect(20, 117, 588, 101));
+    EXPECT_EQ(view->spectrumPanel->GetRect(), wxRect(20, 228, 588, 102));
+    EXPECT_EQ(view->envPanel->GetRect(), wxRect(20, 356, 588, 104));
+    EXPECT_EQ(view->pitchPanel->GetRect(), wxRect(20, 470, 588, 100));
+    EXPECT_EQ(controlText(IDC_CREATE), "Create");
+    EXPECT_EQ(controlText(IDC_PLAY), "Play");
+    EXPECT_FALSE(view->wavePanel->AcceptsFocusFromKeyboard());
+}
+
+TEST_F(Form, TheMenusReadAsTheClassicProgramsDo)
+{
+    auto labels = [](wxMenu* menu) {
+        std::vector<wxString> read;
+        for (wxMenuItem* item : menu->GetMenuItems())
+            read.push_back(item->IsSeparator() ? wxString("-") : item->GetItemLabel());
+        return read;
+    };
+    wxMenuBar* menus = mainFrame()->GetMenuBar();
+    EXPECT_EQ(labels(menus->GetMenu(0)),
+              (std::vector<wxString>{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...", "-",
+                                     "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "-", "Recent File", "-",
+                                     "E&xit"}));
+    EXPECT_EQ(labels(menus->GetMenu(1)),
+              (std::vector<wxString>{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
+    EXPECT_EQ(labels(menus->GetMenu(2)), (std::vector<wxString>{"&Toolbar", "&Status Bar"}));
+    EXPECT_EQ(menus->FindItem(ID_FILE_PRINT_SETUP)->GetHelp(), "Change the printer and printing options");
+    EXPECT_EQ(menus->FindItem(ID_EDIT_PASTE)->GetExtraAccels().size(), 1u) << "Shift+Insert";
 }
 
 TEST_F(Form, CreateChecksThePitchAndBuildsTheSeries)

@@ -81,7 +81,7 @@ void CTonalis1View::createForm()
     form->Bind(wxEVT_LEFT_UP, &CTonalis1View::OnLButtonUp, this);
     form->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         // Refresh requests from the panels must not reach a destroyed form.
-        if (event.GetEventObject() == form && ::formWindow == form)
+        if (event.GetEventObject() == form && ::formWindow == static_cast<wxWindow*>(form))
             ::formWindow = nullptr;
         event.Skip();
     });
@@ -157,7 +157,7 @@ void CTonalis1View::OnCreateSound(wxCommandEvent&)
         pitch = 220.0f;
     }
     UpdateData(false);
-    partials.makeHarmonics(pitch, form);
+    partials.makeHarmonics(pitch, static_cast<wxWindow*>(form));
     partialCount = partials.count();
     UpdateData(false);
     mixWave.renderAll(partials);

@@ -159,7 +159,7 @@ TEST_F(Form, CreateRendersTheMixWithoutTheTimeEnvelopeAndRepaints)
     for (int k = 0; k < outWave.getCount(); ++k)
         same = same && outWave.data[k] == mixWave.data[k];
     EXPECT_TRUE(same) << "outWave is the mix itself";
-    EXPECT_EQ(formWindow, view->formWindow());
+    EXPECT_EQ(formWindow, static_cast<wxWindow*>(view->formWindow()));
     EXPECT_TRUE(waitUntil([&] { return view->wavePanel->paintCount() > wavePaints; }));
 
     startAfresh();

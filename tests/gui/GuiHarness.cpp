@@ -205,6 +205,9 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     const std::filesystem::path home = useScratchHome();
     setenv("NO_AT_BRIDGE", "1", 1);
+    // Play finds no sound server and returns at once, whatever the machine has.
+    setenv("PULSE_SERVER", (home / "no-sound-server").c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
 
     wxSetAssertHandler(failOnAssert);
     wxLog::SetActiveTarget(new wxLogStderr);

@@ -28,6 +28,7 @@ enum : int {
     ID_PREV_PANE = 6003,
     ID_VIEW_TOOLBAR = 6004,
     ID_VIEW_STATUS_BAR = 6005,
+    ID_FILE_EXPORT_SOUND = 6006,
 };
 
 // The form, template 101.

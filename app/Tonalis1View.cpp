@@ -7,10 +7,12 @@
 #include "FormPrintout.h"
 #include "MainFrm.h"
 #include "Patch.h"
+#include "PitchCheck.h"
 #include "Pitch.h"
 #include "ReplaceFile.h"
 #include "Resources.h"
 #include "TD.h"
+#include "WavFile.h"
 #include "Tonalis1Doc.h"
 
 #include "Curves.h"
@@ -30,15 +32,18 @@ wxBEGIN_EVENT_TABLE(CTonalis1View, wxView)
     EVT_MENU(ID_FILE_SAVE, CTonalis1View::OnFileSave)
     EVT_MENU(ID_FILE_SAVE_AS, CTonalis1View::OnFileSave)
     EVT_MENU(ID_FILE_OPEN, CTonalis1View::OnFileOpen)
+    EVT_MENU(ID_FILE_EXPORT_SOUND, CTonalis1View::OnFileExportSound)
     EVT_UPDATE_UI(ID_FILE_SAVE, CTonalis1View::OnUpdateFileCommand)
     EVT_UPDATE_UI(ID_FILE_SAVE_AS, CTonalis1View::OnUpdateFileCommand)
     EVT_UPDATE_UI(ID_FILE_OPEN, CTonalis1View::OnUpdateFileCommand)
+    EVT_UPDATE_UI(ID_FILE_EXPORT_SOUND, CTonalis1View::OnUpdateFileCommand)
 wxEND_EVENT_TABLE()
 
 namespace {
 const char* const startPrompt = "Please enter a pitch between 1 and 5000 Hz";
-const char* const pitchWarning = "We warned you!  Now you are stuck with A220";
 const char* const patchFilter = "Tonalis files(.tnw)|*.tnw";
+// The order of the types is the order of WavFormat.
+const char* const soundFilter = "WAV sound, 16-bit (*.wav)|*.wav|WAV sound, 32-bit float (*.wav)|*.wav";
 
 std::filesystem::path fileSystemPath(const wxString& path)
 {
@@ -46,11 +51,11 @@ std::filesystem::path fileSystemPath(const wxString& path)
 }
 }  // namespace
 
-wxString withPatchExtension(const wxString& path)
+wxString withDefaultExtension(const wxString& path, const wxString& extension)
 {
     wxFileName name(path);
     if (!path.empty() && !name.HasExt())
-        name.SetExt("tnw");
+        name.SetExt(extension);
     return name.GetFullPath();
 }
 
@@ -152,9 +157,9 @@ void CTonalis1View::OnCreateSound(wxCommandEvent&)
     resetCurves(spectrumPanel->curveHeight(), pitchPanel->curveHeight());
     // A failed exchange leaves the members it did not reach as they were.
     UpdateData(true);
-    if (pitch > 5000.0f || !(pitch > 0.0f)) {
+    if (!isPitchAccepted(pitch)) {
         message = pitchWarning;
-        pitch = 220.0f;
+        pitch = fallbackPitch;
     }
     UpdateData(false);
     partials.makeHarmonics(pitch, static_cast<wxWindow*>(form));
@@ -199,6 +204,11 @@ void CTonalis1View::OnFileOpen(wxCommandEvent&)
     loadPatch();
 }
 
+void CTonalis1View::OnFileExportSound(wxCommandEvent&)
+{
+    exportSound();
+}
+
 void CTonalis1View::OnUpdateFileCommand(wxUpdateUIEvent& event)
 {
     event.Enable(true);
@@ -210,7 +220,7 @@ wxString CTonalis1View::askPatchPath(bool saving)
     wxFileDialog dialog(GetFrame(), wxFileSelectorPromptStr, wxString(), wxString(), patchFilter, style);
     if (dialog.ShowModal() != wxID_OK)
         return wxString();
-    return withPatchExtension(dialog.GetPath());
+    return withDefaultExtension(dialog.GetPath(), "tnw");
 }
 
 void CTonalis1View::savePatch()
@@ -235,6 +245,21 @@ bool CTonalis1View::savePatchTo(const wxString& path)
     if (CTonalis1Doc* document = GetDocument())
         document->setTitle(path);
     return true;
+}
+
+void CTonalis1View::exportSound()
+{
+    wxFileDialog dialog(GetFrame(), "Export Sound", wxString(), wxString(), soundFilter,
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const wxString path = withDefaultExtension(dialog.GetPath(), "wav");
+    const WavFormat format = dialog.GetFilterIndex() == 1 ? WavFormat::Float32 : WavFormat::Pcm16;
+    try {
+        writeWav(fileSystemPath(path), outWave, format);
+    } catch (const std::exception& error) {
+        showMessage(GetFrame(), wxString::FromUTF8(error.what()));
+    }
 }
 
 void CTonalis1View::loadPatch()

@@ -39,6 +39,9 @@ public:
     bool loadPatchFrom(const wxString& path);
     // Writes the design to path; false, after saying why in a box, on failure.
     bool savePatchTo(const wxString& path);
+    // Writes outWave as a WAV file chosen in a dialog: 16-bit PCM as Play
+    // sends it, or 32-bit float when that type is picked.
+    void exportSound();
 
     wxPanel* formWindow() const { return form; }
 
@@ -62,6 +65,7 @@ protected:
     void OnLButtonUp(wxMouseEvent& event);
     void OnFileSave(wxCommandEvent& event);
     void OnFileOpen(wxCommandEvent& event);
+    void OnFileExportSound(wxCommandEvent& event);
     void OnUpdateFileCommand(wxUpdateUIEvent& event);
 
 private:
@@ -78,5 +82,5 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-// The default extension appended to a chosen name that has none.
-wxString withPatchExtension(const wxString& path);
+// The extension appended to a chosen name that has none.
+wxString withDefaultExtension(const wxString& path, const wxString& extension);

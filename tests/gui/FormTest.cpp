@@ -30,6 +30,7 @@
 #include <wx/toolbar.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -114,7 +115,7 @@ TEST_F(Form, TheMenusReadAsTheClassicProgramsDo)
     };
     wxMenuBar* menus = mainFrame()->GetMenuBar();
     EXPECT_EQ(labels(menus->GetMenu(0)),
-              (std::vector<wxString>{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...", "-",
+              (std::vector<wxString>{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...", "&Export Sound...", "-",
                                      "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "-", "Recent File", "-",
                                      "E&xit"}));
     EXPECT_EQ(labels(menus->GetMenu(1)),
@@ -415,6 +416,42 @@ TEST_F(Form, AFailedSaveIsReportedAndNeverShownAsSuccess)
     ASSERT_EQ(dialogs().messages.size(), 1u);
     EXPECT_NE(dialogs().messages[0].Find("Cannot write"), wxNOT_FOUND) << dialogs().messages[0];
     EXPECT_EQ(mainFrame()->GetTitle(), title);
+}
+
+TEST_F(Form, ExportSoundWritesTheShownSoundAsPlayWouldSendItOrAsFloats)
+{
+    const std::filesystem::path pcm = scratchFile("exported.wav");
+    const std::filesystem::path floats = scratchFile("exported-float.wav");
+    const std::filesystem::path typed = scratchFile("typed");
+    for (const auto& file : {pcm, floats, std::filesystem::path(typed.string() + ".wav")})
+        std::filesystem::remove(file);
+    createSound("220");
+    envAmp[0] = 0.0f;  // a stroke later: outWave now differs from a fresh render
+    outWave.applyTimeEnvelope(mixWave);
+
+    dialogs().filePaths = {wxString(pcm.string()), wxString(floats.string()), wxString(typed.string()), ""};
+    dialogs().fileTypes = {0, 1};
+    runCommand(ID_FILE_EXPORT_SOUND);
+    runCommand(ID_FILE_EXPORT_SOUND);
+    runCommand(ID_FILE_EXPORT_SOUND);
+    runCommand(ID_FILE_EXPORT_SOUND);  // cancelled: nothing happens
+    EXPECT_TRUE(dialogs().messages.empty());
+    EXPECT_EQ(dialogs().fileWildcards[0], "WAV sound, 16-bit (*.wav)|*.wav|WAV sound, 32-bit float (*.wav)|*.wav");
+
+    const std::vector<std::int16_t> block = outWave.toPcm16(32767);
+    const std::string pcmBytes = readText(pcm);
+    ASSERT_EQ(pcmBytes.size(), 44 + 2 * block.size());
+    EXPECT_EQ(std::memcmp(pcmBytes.data() + 44, block.data(), 2 * block.size()), 0);
+    const std::string floatBytes = readText(floats);
+    ASSERT_GE(floatBytes.size(), 4 * 22050u);
+    EXPECT_EQ(std::memcmp(floatBytes.data() + floatBytes.size() - 4 * 22050, outWave.data.get(), 4 * 22050), 0);
+    EXPECT_TRUE(std::filesystem::exists(typed.string() + ".wav")) << "a typed name gets the extension";
+    EXPECT_EQ(mainFrame()->GetTitle(), "Untitled - Tonalis1") << "a sound is not the document";
+
+    dialogs().filePaths = {"/proc/tonalis1.wav"};
+    runCommand(ID_FILE_EXPORT_SOUND);
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_NE(dialogs().messages[0].Find("Cannot write"), wxNOT_FOUND) << dialogs().messages[0];
 }
 
 TEST_F(Form, FilesOpenedThroughTheDocumentLoadAsPatchesAndAreRemembered)

@@ -112,6 +112,13 @@ private:
         // GTK's chooser takes a path in the background: wait until it shows.
         files.SetPath(path);
         waitUntil([&] { return files.GetPath() == path; }, 2000);
+        // After the path: choosing a path makes GTK pick the first type that matches it.
+        if (!answers.fileTypes.empty()) {
+            const int type = answers.fileTypes.front();
+            answers.fileTypes.erase(answers.fileTypes.begin());
+            files.SetFilterIndex(type);
+            waitUntil([&] { return files.GetFilterIndex() == type; }, 2000);
+        }
         return wxID_OK;
     }
 };

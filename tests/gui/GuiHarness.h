@@ -30,6 +30,7 @@ struct DialogAnswers {
     std::vector<wxString> filePaths;      // next file dialogs: a path, or "" to cancel
     std::vector<long> fileStyles;         // styles of the file dialogs shown
     std::vector<wxString> fileWildcards;
+    std::vector<int> fileTypes;           // next file dialogs: the file type picked (default the first)
     void clear();
 };
 DialogAnswers& dialogs();

@@ -90,15 +90,42 @@ PartialShape shapeOf(float freq, float amp, int n)
     return {freq, tailStart, gain, lineThrough(tailStart - 1, lastGain, n, 0.0f)};
 }
 
+// The largest gain a shape reaches: its lines are straight, so at their ends.
+double peakGain(const PartialShape& shape, int n)
+{
+    const int lastSegmentSample = std::max(shape.tailStart - 1, 0);
+    return std::max({std::fabs(shape.gain.at(0)), std::fabs(shape.gain.at(lastSegmentSample)),
+                     std::fabs(shape.tailGain.at(shape.tailStart)), std::fabs(shape.tailGain.at(n - 1))});
+}
+
+// Whether a render can reach a value that single precision cannot hold: only
+// with a frequency that is not finite, or gains that together with what the
+// buffer already holds come near the largest float. Otherwise the plain
+// conversions give the same bits as the guarded ones, for less work.
+bool mayOverflow(const std::vector<PartialShape>& shapes, const float* held, int n)
+{
+    double bound = 0.0;
+    for (int k = 0; k < n; ++k)
+        bound = std::max(bound, static_cast<double>(std::fabs(held[k])));
+    for (const PartialShape& shape : shapes) {
+        if (!std::isfinite(shape.freq))
+            return true;
+        bound += peakGain(shape, n);
+    }
+    return !(bound < 1e37);
+}
+
 // Renders samples [begin, end) of one partial into out, replacing or adding.
-template <bool accumulate>
+// Guarded, every rounding holds an overflow at the largest float.
+template <bool accumulate, bool guarded>
 void renderRange(const PartialShape& shape, const double* sineScale, float* out, int begin, int end)
 {
     const double freq = shape.freq;
+    auto round = [](double x) { return guarded ? toFloat(x) : static_cast<float>(x); };
     auto emit = [&](int k, const Line& gain) {
-        const float sample = toFloat(std::sin(sineScale[k] * freq) * gain.at(k));
+        const float sample = round(std::sin(sineScale[k] * freq) * gain.at(k));
         if constexpr (accumulate)
-            out[k] = toFloat(static_cast<double>(out[k]) + sample);
+            out[k] = round(static_cast<double>(out[k]) + sample);
         else
             out[k] = sample;
     };
@@ -213,7 +240,8 @@ void Wave1::renderPartial(float freq, float amp)
         return;
     }
     const std::vector<double> sineScale = computeSineScale(count, rate);
-    renderRange<false>(shapeOf(freq, amp, count), sineScale.data(), data.get(), 0, count);
+    const PartialShape shape = shapeOf(freq, amp, count);
+    renderRange<false, true>(shape, sineScale.data(), data.get(), 0, count);
 }
 
 void Wave1::renderAll(const List& list)
@@ -227,9 +255,13 @@ void Wave1::renderAll(const List& list)
         // Each thread takes its own range of samples and adds the partials to
         // it in list order, so every sample sees the same additions in the
         // same order as a single thread would make them.
+        const bool guarded = mayOverflow(shapes, data.get(), count);
         auto renderSamples = [&](int begin, int end) {
             for (const PartialShape& shape : shapes)
-                renderRange<true>(shape, sineScale.data(), data.get(), begin, end);
+                if (guarded)
+                    renderRange<true, true>(shape, sineScale.data(), data.get(), begin, end);
+                else
+                    renderRange<true, false>(shape, sineScale.data(), data.get(), begin, end);
         };
         const int threads = threadsFor(count);
         std::vector<std::thread> workers;

@@ -1,5 +1,7 @@
 #include "Exchange.h"
 
+#include "NumberText.h"
+
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -32,26 +34,6 @@ std::string_view trimBlanks(std::string_view text)
     return text;
 }
 
-// from_chars takes no plus sign, which a typed number may carry.
-std::string_view withoutPlus(std::string_view text)
-{
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
-        text.remove_prefix(1);
-    return text;
-}
-
-template <typename Number, typename... Format>
-std::optional<Number> parseWhole(std::string_view text, Format... format)
-{
-    text = withoutPlus(trimBlanks(text));
-    Number value{};
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value, format...);
-    if (text.empty() || result.ec != std::errc() || result.ptr != end)
-        return std::nullopt;
-    return value;
-}
-
 std::string controlText(wxWindow* window)
 {
     auto* box = wxDynamicCast(window, wxTextCtrl);
@@ -75,14 +57,17 @@ bool refuse(wxWindow* control, const char* message)
 
 }  // namespace
 
-std::optional<double> parseReal(std::string_view text)
+std::optional<float> readReal(std::string_view text)
 {
-    return parseWhole<double>(text, std::chars_format::general);
+    return parseTypedReal(trimBlanks(text));
 }
 
-std::optional<int> parseInteger(std::string_view text)
+std::optional<int> readInteger(std::string_view text)
 {
-    return parseWhole<int>(text, 10);
+    int value = 0;
+    if (parseInteger(trimBlanks(text), value) != NumberStatus::ok)
+        return std::nullopt;
+    return value;
 }
 
 bool RealValidator::TransferToWindow()
@@ -93,10 +78,10 @@ bool RealValidator::TransferToWindow()
 
 bool RealValidator::TransferFromWindow()
 {
-    const auto number = parseReal(controlText(GetWindow()));
+    const auto number = readReal(controlText(GetWindow()));
     if (!number)
         return refuse(GetWindow(), notANumberMessage);
-    *value = static_cast<float>(*number);
+    *value = *number;
     return true;
 }
 
@@ -108,7 +93,7 @@ bool IntegerValidator::TransferToWindow()
 
 bool IntegerValidator::TransferFromWindow()
 {
-    const auto number = parseInteger(controlText(GetWindow()));
+    const auto number = readInteger(controlText(GetWindow()));
     if (!number)
         return refuse(GetWindow(), notAnIntegerMessage);
     *value = *number;

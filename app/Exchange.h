@@ -15,9 +15,9 @@
 // printf's "%g" with six significant digits, whatever the locale.
 std::string formatReal(float value);
 // A real number with blanks allowed around it; nothing else.
-std::optional<double> parseReal(std::string_view text);
+std::optional<float> readReal(std::string_view text);
 // A decimal integer with an optional sign and blanks allowed around it.
-std::optional<int> parseInteger(std::string_view text);
+std::optional<int> readInteger(std::string_view text);
 
 extern const char* const notANumberMessage;      // "Please enter a number."
 extern const char* const notAnIntegerMessage;    // "Please enter an integer."

@@ -13,7 +13,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cmath>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -38,20 +37,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A number as the pitch box takes it; one too large for single precision is
-// still a number, only far above 5000 Hz.
 float pitchFromText(const std::string& text)
 {
-    float pitch = 0.0f;
-    switch (parseReal(text, pitch)) {
-    case NumberStatus::ok:
-    case NumberStatus::notFinite:
-        return pitch;
-    case NumberStatus::outOfRange:
-        return text.starts_with('-') ? -INFINITY : INFINITY;
-    case NumberStatus::notANumber:
-        break;
-    }
+    if (const std::optional<float> pitch = parseTypedReal(text))
+        return *pitch;
     throw UsageError("--pitch: \"" + text + "\" is not a number");
 }
 

@@ -91,3 +91,18 @@ NumberStatus parseReal(std::string_view word, float& value)
     value = negative ? -magnitude : magnitude;
     return std::isfinite(value) ? NumberStatus::ok : NumberStatus::notFinite;
 }
+
+std::optional<float> parseTypedReal(std::string_view word)
+{
+    float value = 0.0f;
+    switch (parseReal(word, value)) {
+    case NumberStatus::ok:
+    case NumberStatus::notFinite:
+        return value;
+    case NumberStatus::outOfRange:
+        return word.starts_with('-') ? -INFINITY : INFINITY;
+    case NumberStatus::notANumber:
+        break;
+    }
+    return std::nullopt;
+}

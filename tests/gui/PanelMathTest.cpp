@@ -156,14 +156,15 @@ TEST(Exchange, PitchShowsSixSignificantDigits)
 
 TEST(Exchange, OnlyOneNumberWithBlanksAroundItIsRead)
 {
-    EXPECT_EQ(parseReal(" 261.6\t"), 261.6);
-    EXPECT_EQ(parseReal("+5"), 5.0);
-    EXPECT_EQ(parseReal("1e3"), 1000.0);
-    EXPECT_EQ(parseReal("-3"), -3.0);
+    EXPECT_EQ(readReal(" 261.6\t"), 261.6f);
+    EXPECT_EQ(readReal("+5"), 5.0f);
+    EXPECT_EQ(readReal("1e3"), 1000.0f);
+    EXPECT_EQ(readReal("-3"), -3.0f);
+    EXPECT_EQ(readReal("1e60"), INFINITY) << "a huge pitch is a number, which the pitch check then refuses";
     for (const char* bad : {"", "   ", "abc", "12abc", "1 2", "--1", "+-1", "1,5"})
-        EXPECT_FALSE(parseReal(bad).has_value()) << '"' << bad << '"';
-    EXPECT_EQ(parseInteger(" 22 "), 22);
-    EXPECT_EQ(parseInteger("-7"), -7);
+        EXPECT_FALSE(readReal(bad).has_value()) << '"' << bad << '"';
+    EXPECT_EQ(readInteger(" 22 "), 22);
+    EXPECT_EQ(readInteger("-7"), -7);
     for (const char* bad : {"", "2.5", "x", "99999999999", "1e3"})
-        EXPECT_FALSE(parseInteger(bad).has_value()) << '"' << bad << '"';
+        EXPECT_FALSE(readInteger(bad).has_value()) << '"' << bad << '"';
 }

@@ -19,6 +19,7 @@ enum : int {
     ID_FILE_MRU_FILE1 = wxID_FILE1,
     ID_APP_ABOUT = wxID_ABOUT,
     ID_EDIT_UNDO = wxID_UNDO,
+    ID_EDIT_REDO = wxID_REDO,
     ID_EDIT_CUT = wxID_CUT,
     ID_EDIT_COPY = wxID_COPY,
     ID_EDIT_PASTE = wxID_PASTE,
@@ -29,6 +30,9 @@ enum : int {
     ID_VIEW_TOOLBAR = 6004,
     ID_VIEW_STATUS_BAR = 6005,
     ID_FILE_EXPORT_SOUND = 6006,
+    ID_SOUND_PLAY = 6007,
+    ID_SOUND_LOOP = 6008,
+    ID_SOUND_STOP = 6009,
 };
 
 // The form, template 101.

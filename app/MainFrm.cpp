@@ -1,6 +1,7 @@
 #include "MainFrm.h"
 
 #include "CommandIds.h"
+#include "CurvePanel.h"
 #include "LockKeys.h"
 #include "Resources.h"
 #include "Trace.h"
@@ -90,8 +91,9 @@ void CMainFrame::bindCommands()
     // Commands that nothing in the program carries out show disabled. The
     // document manager, view and document see update events before the frame,
     // so a handler added there later takes over.
-    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE})
+    for (int id : {ID_NEXT_PANE, ID_PREV_PANE})
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateNoHandler, this, id);
+    Bind(EVT_PANEL_READOUT, &CMainFrame::OnPanelReadout, this);
 
     // Keys with no menu item of their own; the menu carries the others.
     wxAcceleratorEntry keys[] = {
@@ -148,6 +150,30 @@ void CMainFrame::OnUpdateViewToolbar(wxUpdateUIEvent& event)
 void CMainFrame::OnUpdateViewStatusBar(wxUpdateUIEvent& event)
 {
     event.Check(GetStatusBar() != nullptr && GetStatusBar()->IsShown());
+}
+
+void CMainFrame::OnPanelReadout(wxCommandEvent& event)
+{
+    readout = event.GetString();
+    showMessagePane();
+}
+
+void CMainFrame::setActivity(const wxString& text)
+{
+    activity = text;
+    showMessagePane();
+}
+
+void CMainFrame::showMessagePane()
+{
+    wxStatusBar* statusBar = GetStatusBar();
+    if (statusBar == nullptr)
+        return;
+    wxString text = readout;
+    if (!activity.empty())
+        text = text.empty() ? activity : text + "      " + activity;
+    // With nothing to say the pane goes back to the frame's own word.
+    statusBar->SetStatusText(text.empty() ? wxString("Ready") : text, messagePane);
 }
 
 void CMainFrame::OnUpdateNoHandler(wxUpdateUIEvent& event)

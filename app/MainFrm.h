@@ -14,6 +14,9 @@ public:
     void resizeToFit(const wxSize& formSize);
     // Shows the lock-key panes as the keys are now.
     void updateLockPanes();
+    // What the program is busy with ("Rendering 42%"), shown in the message
+    // pane beside the readout of the panel under the mouse; empty when idle.
+    void setActivity(const wxString& text);
 
 protected:
     bool OnCreate();
@@ -23,6 +26,7 @@ protected:
     void OnUpdateViewToolbar(wxUpdateUIEvent& event);
     void OnUpdateViewStatusBar(wxUpdateUIEvent& event);
     void OnUpdateNoHandler(wxUpdateUIEvent& event);
+    void OnPanelReadout(wxCommandEvent& event);
     void OnUpdateRecentFile(wxUpdateUIEvent& event);
     void OnRecentFile(wxCommandEvent& event);
     void OnAppExit(wxCommandEvent& event);
@@ -31,6 +35,9 @@ private:
     bool createToolBar();
     bool createStatusBar();
     void bindCommands();
+    void showMessagePane();
 
     wxTimer lockTimer;
+    wxString readout;   // where the mouse is over a panel
+    wxString activity;
 };

@@ -16,10 +16,11 @@ wxDocument* SingleDocManager::CreateDocument(const wxString& path, long flags)
 
 wxDocument* SingleDocManager::renewDocument(wxDocument* document)
 {
-    if (!document->OnNewDocument())
+    // Unsaved changes are asked about first; Cancel keeps everything.
+    if (!document->OnSaveModified())
         return nullptr;
     if (auto* form = wxDynamicCast(document->GetFirstView(), CTonalis1View))
-        form->OnInitialUpdate();
+        form->newDesign();
     return document;
 }
 

@@ -4,8 +4,8 @@
 
 // One document and one form for the whole run, as a classic single-document
 // program has them: File New and opening a file reuse them instead of
-// building a new form, so the form's pitch, the panels and their curves
-// survive. New documents are called "Untitled".
+// building a new form; each is an edit of the one design that undo can take
+// back. New documents are called "Untitled".
 class SingleDocManager : public wxDocManager {
 public:
     SingleDocManager() : wxDocManager(0, false) {}

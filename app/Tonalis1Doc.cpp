@@ -1,12 +1,55 @@
 #include "Tonalis1Doc.h"
 
+#include "DesignHistory.h"
 #include "Tonalis1View.h"
+
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CTonalis1Doc, wxDocument);
 
-bool CTonalis1Doc::OnNewDocument()
+DesignHistory& CTonalis1Doc::designHistory() const
 {
-    return wxDocument::OnNewDocument();
+    return *static_cast<DesignHistory*>(GetCommandProcessor());
+}
+
+wxCommandProcessor* CTonalis1Doc::OnCreateCommandProcessor()
+{
+    return new DesignHistory;
+}
+
+bool CTonalis1Doc::IsModified() const
+{
+    return GetCommandProcessor() != nullptr && designHistory().current() != nullptr && designHistory().isModified();
+}
+
+void CTonalis1Doc::Modify(bool modified)
+{
+    wxDocument::Modify(modified);
+    if (!modified && GetCommandProcessor() != nullptr && designHistory().current() != nullptr)
+        designHistory().markSaved();
+}
+
+bool CTonalis1Doc::OnSaveModified()
+{
+    if (!IsModified())
+        return true;
+    const wxString name = wxFileName(GetUserReadableName()).GetFullName();
+    wxMessageDialog question(GetDocumentWindow(), "Save changes to " + name + "?", "Tonalis1",
+                             wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    question.SetYesNoCancelLabels("Save", "Don't Save", "Cancel");
+    switch (question.ShowModal()) {
+    case wxID_YES: {
+        auto* form = wxDynamicCast(GetFirstView(), CTonalis1View);
+        return form != nullptr && form->saveToDocument();
+    }
+    case wxID_NO:
+        // Not marked as saved: should what follows fail (a file that cannot
+        // be opened, say), the design still has its unsaved changes.
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CTonalis1Doc::setTitle(const wxString& title)

@@ -2,21 +2,31 @@
 
 #include <wx/docview.h>
 
-// The document carries no data: the sound lives in the engine's globals and
-// patch files are written and read by the form. Opening a file through the
-// document (command line, recent-file list) loads it as a patch all the same.
+class DesignHistory;
+
+// The document: the design's undo history and whether it has unsaved
+// changes. The sound itself lives in the engine's globals and patch files are
+// written and read by the form; opening a file through the document (command
+// line, recent-file list) loads it as a patch all the same.
 class CTonalis1Doc : public wxDocument {
 public:
     CTonalis1Doc() = default;
 
-    bool OnNewDocument() override;
-    // Never modified, so closing or starting anew never asks to save.
-    bool IsModified() const override { return false; }
+    DesignHistory& designHistory() const;
+
+    // Modified while the design differs from the state saved or opened last.
+    bool IsModified() const override;
+    // Unmodified from now on: the design counts as saved.
+    void Modify(bool modified) override;
+    // Asks "Save changes to NAME?" with Save, Don't Save and Cancel while the
+    // design has unsaved changes; true when the caller may go on.
+    bool OnSaveModified() override;
 
     // Sets the title and shows it in the frame's caption.
     void setTitle(const wxString& title);
 
 protected:
+    wxCommandProcessor* OnCreateCommandProcessor() override;
     bool DoOpenDocument(const wxString& file) override;
     bool DoSaveDocument(const wxString& file) override;
 

@@ -12,8 +12,8 @@
 #include "ReplaceFile.h"
 #include "Resources.h"
 #include "TD.h"
-#include "WavFile.h"
 #include "Tonalis1Doc.h"
+#include "WavFile.h"
 
 #include "Curves.h"
 #include "List.h"
@@ -22,7 +22,8 @@
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
-#include <wx/panel.h>
+#include <wx/menu.h>
+#include <wx/scrolwin.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
@@ -37,6 +38,12 @@ wxBEGIN_EVENT_TABLE(CTonalis1View, wxView)
     EVT_UPDATE_UI(ID_FILE_SAVE_AS, CTonalis1View::OnUpdateFileCommand)
     EVT_UPDATE_UI(ID_FILE_OPEN, CTonalis1View::OnUpdateFileCommand)
     EVT_UPDATE_UI(ID_FILE_EXPORT_SOUND, CTonalis1View::OnUpdateFileCommand)
+    EVT_MENU(ID_EDIT_CUT, CTonalis1View::OnClipboard)
+    EVT_MENU(ID_EDIT_COPY, CTonalis1View::OnClipboard)
+    EVT_MENU(ID_EDIT_PASTE, CTonalis1View::OnClipboard)
+    EVT_UPDATE_UI(ID_EDIT_CUT, CTonalis1View::OnUpdateClipboard)
+    EVT_UPDATE_UI(ID_EDIT_COPY, CTonalis1View::OnUpdateClipboard)
+    EVT_UPDATE_UI(ID_EDIT_PASTE, CTonalis1View::OnUpdateClipboard)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -49,6 +56,12 @@ std::filesystem::path fileSystemPath(const wxString& path)
 {
     return std::filesystem::path(path.fn_str().data());
 }
+
+// The text box that has the keyboard focus, if a text box has it.
+wxTextCtrl* focusedTextBox()
+{
+    return wxDynamicCast(wxWindow::FindFocus(), wxTextCtrl);
+}
 }  // namespace
 
 wxString withDefaultExtension(const wxString& path, const wxString& extension)
@@ -57,6 +70,27 @@ wxString withDefaultExtension(const wxString& path, const wxString& extension)
     if (!path.empty() && !name.HasExt())
         name.SetExt(extension);
     return name.GetFullPath();
+}
+
+wxString patchPathToOpen(const wxString& typed)
+{
+    if (!typed.empty() && wxFileName::FileExists(typed))
+        return typed;
+    return withDefaultExtension(typed, "tnw");
+}
+
+CTonalis1View::~CTonalis1View()
+{
+    if (GetDocument() != nullptr)
+        history().setHost(nullptr);
+    if (form != nullptr) {
+        // The form and its panels answer events with this view's handlers:
+        // they go with it, and refresh requests stop reaching them.
+        if (::formWindow == static_cast<wxWindow*>(form))
+            ::formWindow = nullptr;
+        form->Destroy();
+        form = nullptr;
+    }
 }
 
 bool CTonalis1View::OnCreate(wxDocument* document, long flags)
@@ -68,31 +102,52 @@ bool CTonalis1View::OnCreate(wxDocument* document, long flags)
         return false;
     SetFrame(frame);
     createForm();
+    sound = std::make_unique<DesignSound>([this] {
+        if (wavePanel != nullptr)
+            wavePanel->Refresh();
+    });
+    history().setHost(this);
+    if (wxMenuBar* menus = frame->GetMenuBar())
+        history().SetEditMenu(menus->GetMenu(menus->FindMenu("Edit")));
     Activate(true);
     OnInitialUpdate();
+    // What File New comes back to: the design as the program starts.
+    auto silence = std::make_shared<RenderedMix>();
+    silence->samples.assign(mixWave.data.get(), mixWave.data.get() + mixWave.count);
+    silence->ready = true;
+    startState = captureDesign(formFields(), silence, false);
+    history().reset(startState);
     return true;
 }
 
 void CTonalis1View::createForm()
 {
     loadResources();
-    form = wxXmlResource::Get()->LoadPanel(GetFrame(), "101");
+    form = wxDynamicCast(wxXmlResource::Get()->LoadObject(GetFrame(), "101", "wxScrolledWindow"), wxScrolledWindow);
     // The frame stretches the form over its client area; fitting uses the template's size.
     templateSize = form->GetSize();
+    // A window smaller than the form scrolls it.
+    form->SetVirtualSize(templateSize);
+    form->SetScrollRate(8, 8);
+    ::formWindow = static_cast<wxWindow*>(form);
     form->Bind(wxEVT_BUTTON, &CTonalis1View::OnCreateSound, this, IDC_CREATE);
+    form->Bind(wxEVT_TEXT_ENTER, &CTonalis1View::OnCreateSound, this, IDC_PITCH);
     form->Bind(wxEVT_BUTTON, &CTonalis1View::OnPlay, this, IDC_PLAY);
     form->Bind(wxEVT_LEFT_DOWN, &CTonalis1View::OnLButtonDown, this);
     form->Bind(wxEVT_LEFT_DCLICK, &CTonalis1View::OnLButtonDblClk, this);
     form->Bind(wxEVT_LEFT_UP, &CTonalis1View::OnLButtonUp, this);
-    form->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
-        // Refresh requests from the panels must not reach a destroyed form.
-        if (event.GetEventObject() == form && ::formWindow == static_cast<wxWindow*>(form))
-            ::formWindow = nullptr;
-        event.Skip();
-    });
     form->FindWindow(IDC_PITCH)->SetValidator(RealValidator(&pitch));
     form->FindWindow(IDC_MESSAGE)->SetValidator(LabelValidator(&message));
     form->FindWindow(IDC_PARTIAL_COUNT)->SetValidator(IntegerValidator(&partialCount));
+    attachControls();
+    // The curves exist from the start, so that a design opened before the
+    // first paint keeps every one of them. The spectrum comes first: the
+    // envelope panel lays its reference line over the spectrum's columns.
+    for (CurvePanel* panel : {static_cast<CurvePanel*>(spectrumPanel), static_cast<CurvePanel*>(wavePanel),
+                              static_cast<CurvePanel*>(envPanel), static_cast<CurvePanel*>(pitchPanel)}) {
+        panel->prepareCurves();
+        panel->setEditSink(this);
+    }
 }
 
 void CTonalis1View::attachControls()
@@ -115,19 +170,26 @@ bool CTonalis1View::UpdateData(bool reading)
 void CTonalis1View::OnInitialUpdate()
 {
     UpdateData(false);
-    auto* frame = wxDynamicCast(GetFrame(), CMainFrame);
-    if (frame != nullptr)
-        frame->Layout();
     message = startPrompt;
     UpdateData(false);
-    if (frame != nullptr)
-        frame->resizeToFit(templateSize);
+    fitFrame();
+}
+
+void CTonalis1View::fitFrame()
+{
+    auto* frame = wxDynamicCast(GetFrame(), CMainFrame);
+    if (frame == nullptr)
+        return;
+    // The bars may have come and gone since the last layout.
+    frame->Layout();
+    frame->resizeToFit(templateSize);
 }
 
 bool CTonalis1View::OnClose(bool)
 {
-    // The form is the frame's child and goes with it; only the document closes here.
-    return GetDocument() == nullptr || GetDocument()->Close();
+    // The document manager closes the document, asking about unsaved changes
+    // first; the form goes with this view.
+    return true;
 }
 
 CTonalis1Doc* CTonalis1View::GetDocument() const
@@ -135,17 +197,96 @@ CTonalis1Doc* CTonalis1View::GetDocument() const
     return wxDynamicCast(wxView::GetDocument(), CTonalis1Doc);
 }
 
+DesignHistory& CTonalis1View::history() const
+{
+    return GetDocument()->designHistory();
+}
+
+bool CTonalis1View::isModified() const
+{
+    return history().isModified();
+}
+
 void CTonalis1View::OnChangeFilename()
+{
+    updateTitle();
+}
+
+void CTonalis1View::updateTitle()
 {
     wxWindow* frame = GetFrame();
     wxDocument* document = wxView::GetDocument();
-    if (frame != nullptr && document != nullptr)
-        frame->SetLabel(document->GetUserReadableName() + " - Tonalis1");
+    if (frame == nullptr || document == nullptr)
+        return;
+    const wxString mark = document->IsModified() ? "*" : "";
+    const wxString title = mark + document->GetUserReadableName() + " - Tonalis1";
+    if (frame->GetLabel() != title)
+        frame->SetLabel(title);
 }
 
 wxPrintout* CTonalis1View::OnCreatePrintout()
 {
     return new FormPrintout(form, templateSize, {wavePanel, spectrumPanel, envPanel, pitchPanel});
+}
+
+FormFields CTonalis1View::formFields() const
+{
+    return {pitch, partialCount, message};
+}
+
+void CTonalis1View::setFormFields(const FormFields& fields)
+{
+    pitch = fields.pitch;
+    partialCount = fields.partialCount;
+    message = fields.message;
+}
+
+void CTonalis1View::recordEdit(const wxString& name, bool rebuildsMix, bool enveloped,
+                               std::optional<wxString> documentBefore, std::optional<wxString> documentAfter)
+{
+    const std::shared_ptr<DesignState>& before = history().current();
+    auto after = captureDesign(formFields(), before->mix, enveloped);
+    if (!documentAfter && sameDesign(*before, *after))
+        return;  // a click that changed nothing is no edit
+    // An edit that leaves the mix's inputs alone keeps its mix: no render.
+    if (rebuildsMix && !sameMixInputs(*before, *after))
+        after->mix = sameMixInputs(*startState, *after) ? startState->mix : std::make_shared<RenderedMix>();
+    history().record(name, after, documentBefore, documentAfter);
+    sound->show(after);
+    updateTitle();
+}
+
+void CTonalis1View::editFinished(const wxString& name, SoundRebuild rebuild)
+{
+    recordEdit(name, rebuild == SoundRebuild::mixAndOutput, true);
+}
+
+void CTonalis1View::showDesign(const DesignState& state, const std::optional<wxString>& document)
+{
+    applyDesign(state);
+    setFormFields(state.form);
+    UpdateData(false);
+    if (document)
+        setDocumentPath(*document);
+    sound->show(history().current());
+    repaintForm();
+    updateTitle();
+}
+
+void CTonalis1View::setDocumentPath(const wxString& path)
+{
+    CTonalis1Doc* document = GetDocument();
+    document->SetFilename(path);
+    document->setTitle(path.empty() ? wxString("Untitled") : path);
+}
+
+void CTonalis1View::repaintForm()
+{
+    form->Refresh();
+    for (wxWindow* panel : {static_cast<wxWindow*>(wavePanel), static_cast<wxWindow*>(spectrumPanel),
+                            static_cast<wxWindow*>(envPanel), static_cast<wxWindow*>(pitchPanel)})
+        if (panel != nullptr)
+            panel->Refresh();
 }
 
 void CTonalis1View::OnCreateSound(wxCommandEvent&)
@@ -157,6 +298,8 @@ void CTonalis1View::OnCreateSound(wxCommandEvent&)
     resetCurves(spectrumPanel->curveHeight(), pitchPanel->curveHeight());
     // A failed exchange leaves the members it did not reach as they were.
     UpdateData(true);
+    // The message line speaks of the last Create only.
+    message.clear();
     if (!isPitchAccepted(pitch)) {
         message = pitchWarning;
         pitch = fallbackPitch;
@@ -165,9 +308,22 @@ void CTonalis1View::OnCreateSound(wxCommandEvent&)
     partials.makeHarmonics(pitch, static_cast<wxWindow*>(form));
     partialCount = partials.count();
     UpdateData(false);
-    mixWave.renderAll(partials);
-    outWave.copyFrom(mixWave);
+    recordEdit("Create", true, false);
     form->Refresh();
+}
+
+void CTonalis1View::newDesign()
+{
+    const wxString previousPath = GetDocument()->GetFilename();
+    applyDesign(*startState);
+    setFormFields(startState->form);
+    UpdateData(false);
+    setDocumentPath(wxString());
+    recordEdit("New", true, false, previousPath, wxString());
+    history().markSaved();
+    fitFrame();
+    repaintForm();
+    updateTitle();
 }
 
 void CTonalis1View::OnPlay(wxCommandEvent&)
@@ -187,11 +343,7 @@ void CTonalis1View::OnLButtonUp(wxMouseEvent&)
 {
     // A finished stroke on a panel asks for this: everything repaints from
     // the current partials, curves and sound.
-    form->Refresh();
-    for (wxWindow* panel : {static_cast<wxWindow*>(wavePanel), static_cast<wxWindow*>(spectrumPanel),
-                            static_cast<wxWindow*>(envPanel), static_cast<wxWindow*>(pitchPanel)})
-        if (panel != nullptr)
-            panel->Refresh();
+    repaintForm();
 }
 
 void CTonalis1View::OnFileSave(wxCommandEvent&)
@@ -214,13 +366,43 @@ void CTonalis1View::OnUpdateFileCommand(wxUpdateUIEvent& event)
     event.Enable(true);
 }
 
+void CTonalis1View::OnClipboard(wxCommandEvent& event)
+{
+    wxTextCtrl* box = focusedTextBox();
+    if (box == nullptr)
+        return;
+    if (event.GetId() == ID_EDIT_CUT)
+        box->Cut();
+    else if (event.GetId() == ID_EDIT_COPY)
+        box->Copy();
+    else
+        box->Paste();
+}
+
+void CTonalis1View::OnUpdateClipboard(wxUpdateUIEvent& event)
+{
+    const wxTextCtrl* box = focusedTextBox();
+    if (box == nullptr)
+        event.Enable(false);
+    else if (event.GetId() == ID_EDIT_CUT)
+        event.Enable(box->CanCut());
+    else if (event.GetId() == ID_EDIT_COPY)
+        event.Enable(box->CanCopy());
+    else
+        event.Enable(box->CanPaste());
+}
+
 wxString CTonalis1View::askPatchPath(bool saving)
 {
     const long style = saving ? wxFD_SAVE : wxFD_OPEN;
-    wxFileDialog dialog(GetFrame(), wxFileSelectorPromptStr, wxString(), wxString(), patchFilter, style);
+    const wxString current = GetDocument()->GetFilename();
+    wxFileDialog dialog(GetFrame(), saving ? "Save As" : "Open", wxString(),
+                        saving ? wxFileName(current).GetFullName() : wxString(), patchFilter, style);
+    if (saving && !current.empty())
+        dialog.SetDirectory(wxFileName(current).GetPath());
     if (dialog.ShowModal() != wxID_OK)
         return wxString();
-    return withDefaultExtension(dialog.GetPath(), "tnw");
+    return saving ? withDefaultExtension(dialog.GetPath(), "tnw") : patchPathToOpen(dialog.GetPath());
 }
 
 void CTonalis1View::savePatch()
@@ -234,6 +416,18 @@ void CTonalis1View::savePatch()
     savePatchTo(savePath);
 }
 
+bool CTonalis1View::saveToDocument()
+{
+    const wxString current = GetDocument()->GetFilename();
+    if (!current.empty())
+        return savePatchTo(current);
+    const wxString path = askPatchPath(true);
+    if (path.empty())
+        return false;
+    savePath = path;
+    return savePatchTo(savePath);
+}
+
 bool CTonalis1View::savePatchTo(const wxString& path)
 {
     try {
@@ -242,8 +436,10 @@ bool CTonalis1View::savePatchTo(const wxString& path)
         showMessage(GetFrame(), wxString::FromUTF8(error.what()));
         return false;
     }
-    if (CTonalis1Doc* document = GetDocument())
-        document->setTitle(path);
+    setDocumentPath(path);
+    history().markSaved();
+    GetDocument()->GetDocumentManager()->AddFileToHistory(path);
+    updateTitle();
     return true;
 }
 
@@ -267,8 +463,11 @@ void CTonalis1View::loadPatch()
     const wxString path = askPatchPath(false);
     if (path.empty())
         return;
+    if (!GetDocument()->OnSaveModified())
+        return;
     loadPath = path;
-    loadPatchFrom(loadPath);
+    if (loadPatchFrom(loadPath))
+        GetDocument()->GetDocumentManager()->AddFileToHistory(loadPath);
 }
 
 bool CTonalis1View::loadPatchFrom(const wxString& path)
@@ -283,12 +482,14 @@ bool CTonalis1View::loadPatchFrom(const wxString& path)
         showMessage(GetFrame(), wxString::FromUTF8(error.what()));
         return false;
     }
+    const wxString previousPath = GetDocument()->GetFilename();
     applyPatch(patch);
     pitch = patch.pitch;
-    regenerate();
-    if (CTonalis1Doc* document = GetDocument())
-        document->setTitle(path);
+    setDocumentPath(path);
     UpdateData(false);
+    recordEdit("Open", true, true, previousPath, path);
+    history().markSaved();
+    updateTitle();
     form->Refresh();
     return true;
 }

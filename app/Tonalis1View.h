@@ -1,23 +1,31 @@
 #pragma once
 
+#include "DesignHistory.h"
+#include "DesignSound.h"
+#include "EditSink.h"
+
 #include <wx/docview.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
+
+#include <memory>
 
 class CEnv;
 class CFD;
 class CPitch;
 class CTD;
 class CTonalis1Doc;
-class wxPanel;
+class wxScrolledWindow;
 
 // The form: pitch box, "Create" and "Play", the message line, the partial
 // count in the "Debug" box and the four drawing panels. It makes and plays
-// the sound and saves and opens patch files. The view lives for the whole
-// run; its window is the form, loaded from template 101.
-class CTonalis1View : public wxView {
+// the sound, saves and opens patch files, and records every edit in the
+// document's undo history. The view lives for the whole run; its window is
+// the form, loaded from template 101.
+class CTonalis1View : public wxView, public EditSink, public DesignHost {
 public:
     CTonalis1View() = default;
+    ~CTonalis1View() override;
 
     bool OnCreate(wxDocument* document, long flags) override;
     bool OnClose(bool deleteWindow) override;
@@ -25,7 +33,7 @@ public:
     void OnChangeFilename() override;
     wxPrintout* OnCreatePrintout() override;
 
-    // Shows the prompt and fits the frame to the form; again after File New.
+    // Shows the prompt and fits the frame to the form.
     void OnInitialUpdate();
     // Runs the exchange: toward the members when reading, else toward the
     // controls. False when a control held text that is not a number.
@@ -34,16 +42,25 @@ public:
 
     void savePatch();
     void loadPatch();
-    // The load sequence for one file; false, after saying why in a box, when
-    // the file cannot be read or is not a patch, and then nothing changed.
+    // The load sequence for one file, one undoable edit; false, after saying
+    // why in a box, when the file cannot be read or is not a patch, and then
+    // nothing changed.
     bool loadPatchFrom(const wxString& path);
     // Writes the design to path; false, after saying why in a box, on failure.
     bool savePatchTo(const wxString& path);
-    // Writes outWave as a WAV file chosen in a dialog: 16-bit PCM as Play
-    // sends it, or 32-bit float when that type is picked.
+    // Saves where the design belongs, asking for a name when it has none.
+    bool saveToDocument();
+    // Writes outWave as a sound file chosen in a dialog.
     void exportSound();
+    // Back to the design the program starts with, "Untitled".
+    void newDesign();
 
-    wxPanel* formWindow() const { return form; }
+    DesignHistory& history() const;
+    bool isModified() const;
+    // The caption: the document's name, marked while it has unsaved changes.
+    void updateTitle();
+
+    wxScrolledWindow* formWindow() const { return form; }
 
     // Bound to the form's controls at the first exchange.
     CEnv* envPanel = nullptr;
@@ -57,6 +74,9 @@ public:
     wxString loadPath;        // the file chosen last in the Open dialog
     wxString savePath;        // the file chosen last in the Save dialog
 
+    void editFinished(const wxString& name, SoundRebuild rebuild) override;
+    void showDesign(const DesignState& state, const std::optional<wxString>& document) override;
+
 protected:
     void OnCreateSound(wxCommandEvent& event);
     void OnPlay(wxCommandEvent& event);
@@ -67,16 +87,32 @@ protected:
     void OnFileOpen(wxCommandEvent& event);
     void OnFileExportSound(wxCommandEvent& event);
     void OnUpdateFileCommand(wxUpdateUIEvent& event);
+    void OnClipboard(wxCommandEvent& event);
+    void OnUpdateClipboard(wxUpdateUIEvent& event);
 
 private:
     void createForm();
     void attachControls();
     // The path the user confirms in the file dialog, empty when cancelled.
     wxString askPatchPath(bool saving);
+    FormFields formFields() const;
+    void setFormFields(const FormFields& fields);
+    // Records the edit just made to the sound model and the form, and brings
+    // the sound in step with it.
+    // An Open or a New also changes the file the design belongs to.
+    void recordEdit(const wxString& name, bool rebuildsMix, bool enveloped,
+                    std::optional<wxString> documentBefore = std::nullopt,
+                    std::optional<wxString> documentAfter = std::nullopt);
+    void setDocumentPath(const wxString& path);
+    void repaintForm();
+    // Shrinks the frame around the form, never growing it.
+    void fitFrame();
 
-    wxPanel* form = nullptr;
+    wxScrolledWindow* form = nullptr;
     wxSize templateSize;
     bool controlsAttached = false;
+    std::shared_ptr<DesignState> startState;
+    std::unique_ptr<DesignSound> sound;
 
     wxDECLARE_DYNAMIC_CLASS(CTonalis1View);
     wxDECLARE_EVENT_TABLE();
@@ -84,3 +120,6 @@ private:
 
 // The extension appended to a chosen name that has none.
 wxString withDefaultExtension(const wxString& path, const wxString& extension);
+// What the Open dialog's answer names: the typed name itself when such a
+// file exists, else the name with the patch extension.
+wxString patchPathToOpen(const wxString& typed);

@@ -3,29 +3,8 @@
 #include "Curves.h"
 #include "Numeric.h"
 
+#include <algorithm>
 #include <cmath>
-
-namespace {
-
-// How far n may drop at once after one subtraction of the fundamental took it
-// from `before` to `after` with the rounded difference `difference`: every
-// further subtraction whose difference stays in the same power-of-two range
-// lowers n by the same step, since the rounding cannot change there. Taking
-// them together keeps a partial far above the fundamental from costing
-// millions of steps; the answer is the same as step by step.
-long long dropOfRepeatedSteps(double difference, int before, int after)
-{
-    if (difference < 4.0)
-        return 0;
-    int exponent = 0;
-    std::frexp(difference, &exponent);
-    const double rangeStart = std::ldexp(1.0, exponent - 1);
-    const int step = before - after;
-    const double room = (difference - rangeStart) / step;  // one step of margin below
-    return room >= 2.0 ? (static_cast<long long>(room) - 1) * step : 0;
-}
-
-}  // namespace
 
 List::~List()
 {
@@ -158,17 +137,13 @@ void List::sumAndMax(float& sum, float& max) const
 
 bool List::isHarmonic(float f) const
 {
-    int n = truncateToInt(f);
-    // With no positive fundamental the subtraction would never end.
+    // With no fundamental only 0 Hz is a multiple of it.
     if (!(fundamental > 0.0f))
-        return n == 0;
+        return f == 0.0f;
     const double fundamentalHz = fundamental;
-    while (n > 0) {
-        const double difference = n - fundamentalHz;
-        const int smaller = truncateToInt(difference);
-        if (smaller == n)  // a fundamental too small to change n: no end either
-            return false;
-        n = static_cast<int>(smaller - dropOfRepeatedSteps(difference, n, smaller));
-    }
-    return n == 0;
+    const double multiple = std::nearbyint(f / fundamentalHz);
+    if (!(multiple >= 0.0))
+        return false;
+    const double allowed = harmonicTolerance * std::max(multiple, 1.0) * fundamentalHz;
+    return std::fabs(f - multiple * fundamentalHz) <= allowed;
 }

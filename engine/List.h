@@ -11,6 +11,10 @@ extern WindowHandle formWindow;
 // renders in bounded time and memory (a 1 Hz series has 4999).
 constexpr int maxSeriesPartials = 5000;
 
+// How far, relative to the multiple, a harmonic may lie from it: 0.1 %, under
+// two cents, far below what separates a drawn partial from a harmonic.
+constexpr double harmonicTolerance = 1e-3;
+
 // The score of the sound: a doubly linked list of partials that owns them.
 class List {
 public:
@@ -38,8 +42,10 @@ public:
     // Gives every partial the level of the spectrum curve at its column.
     void applySpectrum(int spectrumWidth);
     void sumAndMax(float& sum, float& max) const;
-    // Whether `f` is a whole multiple of the fundamental, tested the way the
-    // spectrum panel colours its lines: by repeated truncated subtraction.
+    // Whether `f` lies on the harmonic series of the fundamental, as the
+    // spectrum panel colours it: within harmonicTolerance of a whole multiple.
+    // A series' k-th partial is a running single-precision sum, a few ulps
+    // off k times the pitch, and must still count.
     bool isHarmonic(float f) const;
 
     Harmonic* head = nullptr;

@@ -2,9 +2,13 @@
 
 #include "List.h"
 #include "PanelMath.h"
+#include "Wave1.h"
 
 #include <wx/dcclient.h>
 #include <wx/event.h>
+#include <wx/graphics.h>
+
+wxDEFINE_EVENT(EVT_PANEL_READOUT, wxCommandEvent);
 
 const wxColour strokeGreen(0, 200, 0);
 const wxColour lineBlue(0, 0, 255);
@@ -20,6 +24,12 @@ wxPen dottedPen(int widthPixels, const wxColour& colour)
     return wxPen(colour, widthPixels, wxPENSTYLE_DOT);
 }
 
+void drawCrisply(wxDC& dc)
+{
+    if (wxGraphicsContext* context = dc.GetGraphicsContext())
+        context->SetAntialiasMode(wxANTIALIAS_NONE);
+}
+
 CurvePanel::CurvePanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : wxWindow(parent, id, pos, size, wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE)
 {
@@ -33,10 +43,23 @@ CurvePanel::CurvePanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     Bind(wxEVT_MOTION, &CurvePanel::OnMouseMove, this);
     Bind(wxEVT_LEFT_UP, &CurvePanel::OnLButtonUp, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CurvePanel::OnCaptureLost, this);
+    Bind(wxEVT_LEAVE_WINDOW, &CurvePanel::OnMouseLeave, this);
+}
+
+void CurvePanel::prepareCurves()
+{
+    if (curvesCreated)
+        return;
+    curvesCreated = true;
+    clientRect = wxRect(wxPoint(0, 0), GetClientSize());
+    width = clientRect.GetWidth();
+    height = clientRect.GetHeight();
+    createCurves();
 }
 
 void CurvePanel::drawPanel(wxDC& dc)
 {
+    drawCrisply(dc);
     dc.SetPen(*wxBLACK_PEN);
     dc.SetBrush(*wxWHITE_BRUSH);
     dc.DrawRectangle(clientRect);
@@ -50,12 +73,8 @@ void CurvePanel::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     clientRect = wxRect(wxPoint(0, 0), GetClientSize());
-    if (!painted) {
-        painted = true;
-        width = clientRect.GetWidth();
-        height = clientRect.GetHeight();
-        createCurves();
-    }
+    prepareCurves();
+    painted = true;
     ++paints;
     drawPanel(dc);
 }
@@ -67,6 +86,7 @@ void CurvePanel::drawSegment(int x0, int y0, int x1, int y1)
     if (x0 == x1 && y0 == y1)
         return;
     wxClientDC dc(this);
+    drawCrisply(dc);
     wxDCPenChanger strokeInPen(dc, strokePen());
     dc.DrawLine(x0, y0, x1, y1);
 }
@@ -85,10 +105,12 @@ void CurvePanel::OnLButtonDown(wxMouseEvent& event)
 
 void CurvePanel::OnMouseMove(wxMouseEvent& event)
 {
-    if (!event.LeftIsDown() || !HasCapture())
-        return;
     const int x = clampStroke(event.GetX(), width);
     const int y = clampStroke(event.GetY(), height);
+    if (width > 0 && height > 0)
+        showReadout(readout(std::min(x, width - 1), std::min(y, height)));
+    if (!event.LeftIsDown() || !HasCapture())
+        return;
     drawSegment(lastX, lastY, x, y);
     writeSpan(lastX, lastY, x, y);
     lastX = x;
@@ -99,13 +121,40 @@ void CurvePanel::OnLButtonUp(wxMouseEvent&)
 {
     if (HasCapture())
         ReleaseMouse();
-    recompute();
-    afterRecompute();
+    applyStroke();
+    finishEdit(strokeName(), strokeRebuild());
+    afterEdit();
+}
+
+void CurvePanel::finishEdit(const wxString& name, SoundRebuild rebuild)
+{
+    if (editSink != nullptr) {
+        editSink->editFinished(name, rebuild);
+        return;
+    }
+    if (rebuild == SoundRebuild::mixAndOutput)
+        regenerate();
+    else
+        outWave.applyTimeEnvelope(mixWave);
 }
 
 void CurvePanel::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
     // Another window took the mouse: the stroke simply stops receiving moves.
+}
+
+void CurvePanel::OnMouseLeave(wxMouseEvent& event)
+{
+    showReadout(wxString());
+    event.Skip();
+}
+
+void CurvePanel::showReadout(const wxString& text)
+{
+    wxCommandEvent event(EVT_PANEL_READOUT, GetId());
+    event.SetEventObject(this);
+    event.SetString(text);
+    ProcessWindowEvent(event);
 }
 
 void CurvePanel::postRefresh()

@@ -2,7 +2,7 @@
 
 #include "Curves.h"
 #include "PanelMath.h"
-#include "Wave1.h"
+#include "Readout.h"
 
 #include <wx/dc.h>
 
@@ -12,6 +12,11 @@
 CEnv::CEnv(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : CurvePanel(parent, id, pos, size)
 {
+}
+
+wxString CEnv::readout(int x, int y) const
+{
+    return wxString::FromUTF8(spectralReadout(x, y, width, height));
 }
 
 void CEnv::createCurves()
@@ -62,11 +67,6 @@ void CEnv::writePress(int x, int y)
 void CEnv::writeSpan(int x0, int y0, int x1, int y1)
 {
     fillSpan(x0, y0, x1, y1, clientRect.GetHeight(), envAmp, {});
-}
-
-void CEnv::recompute()
-{
-    regenerate();
 }
 
 wxPen CEnv::strokePen() const

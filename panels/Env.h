@@ -9,11 +9,13 @@ class CEnv : public CurvePanel {
 public:
     CEnv(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
 
+    wxString readout(int x, int y) const override;
+
 protected:
     void createCurves() override;
     void drawContent(wxDC& dc) override;
     void writePress(int x, int y) override;
     void writeSpan(int x0, int y0, int x1, int y1) override;
-    void recompute() override;
+    wxString strokeName() const override { return "Spectral Envelope Stroke"; }
     wxPen strokePen() const override;
 };

@@ -4,8 +4,9 @@
 #include "List.h"
 #include "Numeric.h"
 #include "PanelMath.h"
+#include "Readout.h"
+#include "SpectrumLines.h"
 #include "Trace.h"
-#include "Wave1.h"
 
 #include <wx/dcclient.h>
 
@@ -19,6 +20,11 @@ CFD::CFD(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size
     Bind(wxEVT_RIGHT_DCLICK, &CFD::OnRButtonDblClk, this);
 }
 
+wxString CFD::readout(int x, int y) const
+{
+    return wxString::FromUTF8(spectralReadout(x, y, width, height));
+}
+
 void CFD::createCurves()
 {
     createSpectrumCurve(width);
@@ -28,15 +34,10 @@ void CFD::drawContent(wxDC& dc)
 {
     const wxPen red = solidPen(1, harmonicRed);
     const wxPen green = solidPen(1, otherGreen);
-    const int w = clientRect.GetWidth();
-    const int h = clientRect.GetHeight();
-    float amp = 0.0f;
-    float freq = 0.0f;
-    partials.rewind();
-    while (partials.next(amp, freq)) {
-        dc.SetPen(partials.isHarmonic(freq) ? red : green);
-        const int x = frequencyToColumn(freq, w);
-        dc.DrawLine(x, levelToRow(amp, h), x, h);
+    // A design of many partials is drawn in time of its columns, not its partials.
+    for (const SpectrumLine& line : visibleSpectrumLines(partials, clientRect.GetWidth(), clientRect.GetHeight())) {
+        dc.SetPen(line.harmonic ? red : green);
+        dc.DrawLine(line.column, line.top, line.column, line.bottom);
     }
 }
 
@@ -54,10 +55,9 @@ void CFD::writeSpan(int x0, int y0, int x1, int y1)
     fillSpan(x0, y0, x1, y1, clientRect.GetHeight(), specAmp, specY);
 }
 
-void CFD::recompute()
+void CFD::applyStroke()
 {
     partials.applySpectrum(clientRect.GetWidth());
-    regenerate();
 }
 
 wxPen CFD::strokePen() const
@@ -65,29 +65,23 @@ wxPen CFD::strokePen() const
     return solidPen(1, referenceGrey);
 }
 
-void CFD::drawPartialMarker(int x, int y)
-{
-    wxClientDC dc(this);
-    wxDCPenChanger markerPen(dc, solidPen(1, otherGreen));
-    dc.DrawLine(x, y, x, clientRect.GetHeight());
-}
-
 void CFD::OnRButtonDown(wxMouseEvent& event)
 {
     const int w = clientRect.GetWidth();
     const int h = clientRect.GetHeight();
-    if (w <= 0 || h <= 0)  // not painted yet: there is no axis to click on
+    if (w <= 0 || h <= 0)  // not laid out yet: there is no axis to click on
         return;
     const wxPoint point = event.GetPosition();
     const float amp = rowToLevel(point.y, h);
     const float freq = columnToFrequency(point.x, w);
     partials.insertSorted(amp, freq);
-    drawPartialMarker(point.x, point.y);
     // Also when the frequency was there already: the next release applies it.
     if (specCount > 0 && static_cast<int>(specAmp.size()) >= specCount)
         specAmp[clampColumn(frequencyToColumn(freq, w), specCount)] = amp;
-    regenerate();
+    // The new partial shows, in its colour, before the sound is rendered.
     Refresh();
+    Update();
+    finishEdit("Add Partial", SoundRebuild::mixAndOutput);
     postRefresh();
 }
 

@@ -10,19 +10,19 @@ class CFD : public CurvePanel {
 public:
     CFD(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
 
+    wxString readout(int x, int y) const override;
+
 protected:
     void createCurves() override;
     void drawContent(wxDC& dc) override;
     void writePress(int x, int y) override;
     void writeSpan(int x0, int y0, int x1, int y1) override;
-    void recompute() override;
+    void applyStroke() override;
+    wxString strokeName() const override { return "Spectrum Stroke"; }
     wxPen strokePen() const override;
 
     void OnRButtonDown(wxMouseEvent& event);
     void OnRButtonDblClk(wxMouseEvent& event);
-
-private:
-    void drawPartialMarker(int x, int y);
 };
 
 extern const wxColour harmonicRed;   // (200, 0, 0)

@@ -2,6 +2,7 @@
 
 #include "Curves.h"
 #include "PanelMath.h"
+#include "Readout.h"
 #include "Wave1.h"
 
 #include <wx/dc.h>
@@ -12,6 +13,11 @@
 CPitch::CPitch(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : CurvePanel(parent, id, pos, size)
 {
+}
+
+wxString CPitch::readout(int x, int y) const
+{
+    return wxString::FromUTF8(pitchReadout(x, y, width, height, outWave.getCount(), outWave.rate));
 }
 
 void CPitch::createCurves()
@@ -43,13 +49,12 @@ void CPitch::writeSpan(int x0, int y0, int x1, int y1)
     fillSpan(x0, y0, x1, y1, clientRect.GetHeight(), {}, pitchY);
 }
 
-void CPitch::recompute()
+void CPitch::applyStroke()
 {
     const int h = clientRect.GetHeight();
     const int columns = std::min({pitchCount, static_cast<int>(pitchY.size()), static_cast<int>(pitchRatio.size())});
     for (int c = 0; c < columns; ++c)
         pitchRatio[c] = rowToRatio(pitchY[c], h);
-    regenerate();
 }
 
 wxPen CPitch::strokePen() const

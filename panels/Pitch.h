@@ -8,11 +8,15 @@ class CPitch : public CurvePanel {
 public:
     CPitch(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
 
+    wxString readout(int x, int y) const override;
+
 protected:
     void createCurves() override;
     void drawContent(wxDC& dc) override;
     void writePress(int x, int y) override;
     void writeSpan(int x0, int y0, int x1, int y1) override;
-    void recompute() override;
+    // Every column's row becomes its frequency ratio, touched or not.
+    void applyStroke() override;
+    wxString strokeName() const override { return "Pitch Stroke"; }
     wxPen strokePen() const override;
 };

@@ -2,6 +2,7 @@
 
 #include "Curves.h"
 #include "PanelMath.h"
+#include "Readout.h"
 #include "Wave1.h"
 
 #include <wx/dc.h>
@@ -11,6 +12,11 @@
 CTD::CTD(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : CurvePanel(parent, id, pos, size)
 {
+}
+
+wxString CTD::readout(int x, int y) const
+{
+    return wxString::FromUTF8(waveformReadout(x, y, width, height, outWave.getCount(), outWave.rate));
 }
 
 void CTD::createCurves()
@@ -51,12 +57,7 @@ void CTD::writeSpan(int x0, int y0, int x1, int y1)
     fillSpan(x0, y0, x1, y1, clientRect.GetHeight(), timeEnv, {});
 }
 
-void CTD::recompute()
-{
-    outWave.applyTimeEnvelope(mixWave);
-}
-
-void CTD::afterRecompute()
+void CTD::afterEdit()
 {
     // Only this panel shows the output sound, so only it repaints.
     Refresh();

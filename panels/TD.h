@@ -4,17 +4,20 @@
 
 // The waveform panel: the output sound as one blue polyline. A left stroke
 // draws the time envelope over it; the release shapes the unchanged mix with
-// the new envelope and repaints only this panel.
+// the new envelope, without rendering the partials again.
 class CTD : public CurvePanel {
 public:
     CTD(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
+
+    wxString readout(int x, int y) const override;
 
 protected:
     void createCurves() override;
     void drawContent(wxDC& dc) override;
     void writePress(int x, int y) override;
     void writeSpan(int x0, int y0, int x1, int y1) override;
-    void recompute() override;
-    void afterRecompute() override;
+    wxString strokeName() const override { return "Waveform Stroke"; }
+    SoundRebuild strokeRebuild() const override { return SoundRebuild::timeEnvelopeOnly; }
+    void afterEdit() override;
     wxPen strokePen() const override;
 };

@@ -148,7 +148,7 @@ TEST_F(ListTest, SumAndMaxOfTheLevels)
     EXPECT_EQ(max, 0.5f);
 }
 
-TEST_F(ListTest, IsHarmonicSubtractsTheFundamentalWithTruncation)
+TEST_F(ListTest, IsHarmonicAllowsASmallRelativeDistanceFromAWholeMultiple)
 {
     struct Case {
         float fundamental;
@@ -156,16 +156,27 @@ TEST_F(ListTest, IsHarmonicSubtractsTheFundamentalWithTruncation)
         bool harmonic;
     };
     const Case cases[] = {
-        {220.0f, 660.0f, true},   {220.0f, 659.9f, false}, {220.0f, 221.0f, false},
-        {220.0f, 220.5f, true},   {220.0f, 0.7f, true},    {220.5f, 441.0f, true},
-        {220.5f, 661.5f, false},  // three times 220.5, but each step truncates
-        {0.0f, 440.0f, false},    {0.0f, 0.5f, true},      // no fundamental yet: answers at once
-        {-5.0f, 10.0f, false},    {1e-30f, 7.0f, false},   // too small to ever reach 0
-        {220.0f, 3e38f, false},   {220.0f, -3e38f, false}, // far outside the int range
+        {220.0f, 660.0f, true},   {220.0f, 659.9f, true},   {220.0f, 221.0f, false},
+        {220.0f, 220.5f, false},  {220.0f, 0.7f, false},    {220.0f, 0.0f, true},
+        {220.5f, 661.5f, true},   {220.0f, 433.67f, false}, // a right-click between two harmonics
+        {261.6f, 4970.40087890625f, true},                  // the running sum's 19th partial
+        {0.0f, 440.0f, false},    {0.0f, 0.0f, true},       // no fundamental yet: only 0 Hz
+        {-5.0f, 10.0f, false},    {1e-30f, 7.0f, true},
+        {220.0f, 3e38f, true},    {220.0f, -440.0f, false},
     };
     for (const Case& c : cases) {
         partials.fundamental = c.fundamental;
         EXPECT_EQ(partials.isHarmonic(c.f), c.harmonic) << "fundamental " << c.fundamental << ", f " << c.f;
+    }
+}
+
+TEST_F(ListTest, EveryPartialOfASeriesIsHarmonic)
+{
+    for (float pitch : {261.6f, 220.0f, 97.3f, 1.0f, 0.7f, 4999.0f}) {
+        partials.clear();
+        partials.makeHarmonics(pitch, nullptr);
+        for (const Harmonic* p = partials.head; p != nullptr; p = p->next)
+            ASSERT_TRUE(partials.isHarmonic(p->freq)) << "pitch " << pitch << ", partial " << p->freq;
     }
 }
 
@@ -183,26 +194,4 @@ TEST_F(ListTest, ApplySpectrumGivesEachPartialItsColumnsLevelEvenOutsideTheAxis)
         levels.push_back(p->amp);
     EXPECT_EQ(levels, (std::vector<float>{specAmp[0], specAmp[51], specAmp[587], specAmp[587], specAmp[587],
                                           specAmp[0]}));
-}
-
-TEST_F(ListTest, IsHarmonicAnswersFarAboveTheFundamentalAsTheStepByStepSubtractionWould)
-{
-    auto stepByStep = [](float fundamental, float f) {
-        long long n = static_cast<long long>(f);
-        while (n > 0) {
-            const long long smaller = static_cast<long long>(static_cast<double>(n) - fundamental);
-            if (smaller == n)
-                return false;
-            n = smaller;
-        }
-        return n == 0;
-    };
-    std::mt19937 random(11);
-    std::uniform_real_distribution<float> fundamentals(0.3f, 700.0f), frequencies(0.0f, 3e5f);
-    for (int i = 0; i < 3000; ++i) {
-        const float fundamental = i % 3 == 0 ? std::round(fundamentals(random)) : fundamentals(random);
-        const float f = i % 2 == 0 ? fundamental * std::round(frequencies(random) / fundamental) : frequencies(random);
-        partials.fundamental = fundamental;
-        ASSERT_EQ(partials.isHarmonic(f), stepByStep(fundamental, f)) << "fundamental " << fundamental << ", f " << f;
-    }
 }

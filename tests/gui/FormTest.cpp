@@ -63,13 +63,12 @@ wxString shownMessage()
     return text;
 }
 
-// Back to the start-up form: File New brings the prompt back; pitch 0.
+// Back to the start-up design: File New, its question answered "Don't Save".
 void startAfresh()
 {
     dialogs().clear();
     runCommand(ID_FILE_NEW);
-    formView()->pitch = 0.0f;
-    formView()->UpdateData(false);
+    dialogs().clear();
 }
 
 }  // namespace
@@ -85,6 +84,12 @@ TEST_F(Form, StartsWithThePromptAndAnUntitledCaption)
     EXPECT_EQ(mainFrame()->GetTitle(), "Untitled - Tonalis1");
     EXPECT_EQ(shownMessage(), prompt);
     EXPECT_EQ(controlText(IDC_PITCH), "0");
+}
+
+// Early, before other tests hide and show the bars.
+TEST_F(Form, TheFrameFitsTheForm)
+{
+    EXPECT_EQ(mainFrame()->GetClientSize(), wxSize(627, 590));
 }
 
 TEST_F(Form, TheFormHoldsItsControlsInTemplateOrderAndPlace)
@@ -118,9 +123,12 @@ TEST_F(Form, TheMenusReadAsTheClassicProgramsDo)
               (std::vector<wxString>{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...", "&Export Sound...", "-",
                                      "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "-", "Recent File", "-",
                                      "E&xit"}));
-    EXPECT_EQ(labels(menus->GetMenu(1)),
-              (std::vector<wxString>{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
+    EXPECT_EQ(labels(menus->GetMenu(1)), (std::vector<wxString>{"&Undo New\tCtrl+Z", "&Redo\tCtrl+Y", "-",
+                                                                 "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
     EXPECT_EQ(labels(menus->GetMenu(2)), (std::vector<wxString>{"&Toolbar", "&Status Bar"}));
+    EXPECT_EQ(labels(menus->GetMenu(3)), (std::vector<wxString>{"&Play\tF5", "&Loop\tShift+F5", "&Stop\tEsc"}));
+    EXPECT_TRUE(menus->FindItem(ID_SOUND_LOOP)->IsCheckable());
+    EXPECT_EQ(menus->FindItem(ID_SOUND_STOP)->GetHelp(), "Stop the sound, or a render on its way");
     EXPECT_EQ(menus->FindItem(ID_FILE_PRINT_SETUP)->GetHelp(), "Change the printer and printing options");
     EXPECT_EQ(menus->FindItem(ID_EDIT_PASTE)->GetExtraAccels().size(), 1u) << "Shift+Insert";
 }
@@ -145,7 +153,7 @@ TEST_F(Form, CreateChecksThePitchAndBuildsTheSeries)
         EXPECT_EQ(controlText(IDC_PITCH), c.shown) << c.typed;
         EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), wxString::Format("%d", c.partials)) << c.typed;
         EXPECT_EQ(partials.count(), c.partials) << c.typed;
-        EXPECT_EQ(view->message, c.warned ? warning : prompt) << c.typed;
+        EXPECT_EQ(view->message, c.warned ? warning : "") << c.typed << ": the line speaks of this Create only";
         EXPECT_TRUE(dialogs().messages.empty()) << c.typed;
     }
 }
@@ -180,12 +188,13 @@ TEST_F(Form, TextThatIsNotANumberSaysSoAndKeepsThePitch)
     EXPECT_EQ(controlText(IDC_PITCH), "220");
 
     createSound("440");
+    EXPECT_EQ(view->message, "") << "a good pitch clears the warning";
     dialogs().clear();
     createSound("");
     EXPECT_EQ(dialogs().messages.size(), 1u) << "an empty box is not a number";
     EXPECT_EQ(controlText(IDC_PITCH), "440");
     EXPECT_EQ(partials.count(), 11);
-    EXPECT_EQ(view->message, warning) << "a later good pitch leaves the warning in place";
+    EXPECT_EQ(view->message, "") << "the kept pitch is good: no warning";
 }
 
 TEST_F(Form, TheFailingItemStopsTheExchange)
@@ -208,22 +217,10 @@ TEST_F(Form, TheFailingItemStopsTheExchange)
     EXPECT_EQ(view->partialCount, 5);
 }
 
-TEST_F(Form, CommandsWithoutAHandlerShowDisabledAndDoNothing)
+TEST_F(Form, CommandsWithoutAHandlerDoNothing)
 {
-    CMainFrame* frame = mainFrame();
-    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    wxMenuBar* menus = frame->GetMenuBar();
-    for (wxMenu* menu : {menus->GetMenu(0), menus->GetMenu(1)})
-        menu->UpdateUI(frame);
-    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
-        EXPECT_FALSE(menus->IsEnabled(id)) << id;
-    for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
-        EXPECT_FALSE(frame->GetToolBar()->GetToolEnabled(id)) << id;
-    for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT})
-        EXPECT_TRUE(menus->IsEnabled(id)) << id;
-
     createSound("220");
-    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE})
+    for (int id : {ID_NEXT_PANE, ID_PREV_PANE})
         runCommand(id);
     EXPECT_EQ(partials.count(), 22);
     EXPECT_TRUE(dialogs().titles.empty());
@@ -233,9 +230,9 @@ TEST_F(Form, TheShellHasItsBarsPanesAndToggles)
 {
     CMainFrame* frame = mainFrame();
     wxToolBar* tools = frame->GetToolBar();
-    EXPECT_EQ(tools->GetToolsCount(), 11u) << "eight buttons and three separators";
-    const int order[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, -1, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, -1,
-                         ID_FILE_PRINT, -1, ID_APP_ABOUT};
+    EXPECT_EQ(tools->GetToolsCount(), 13u) << "ten buttons and three separators";
+    const int order[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, -1, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
+                         ID_EDIT_UNDO, ID_EDIT_REDO, -1, ID_FILE_PRINT, -1, ID_APP_ABOUT};
     for (size_t i = 0; i < std::size(order); ++i) {
         const wxToolBarToolBase* tool = tools->GetToolByPos(static_cast<int>(i));
         if (order[i] < 0) {
@@ -252,9 +249,10 @@ TEST_F(Form, TheShellHasItsBarsPanesAndToggles)
     EXPECT_EQ(status->GetStatusText(0), "Ready");
 
     wxMenuBar* menus = frame->GetMenuBar();
-    ASSERT_EQ(menus->GetMenuCount(), 4u);
+    ASSERT_EQ(menus->GetMenuCount(), 5u);
     EXPECT_EQ(menus->GetMenuLabel(0), "&File");
-    EXPECT_EQ(menus->GetMenuLabel(3), "&Help");
+    EXPECT_EQ(menus->GetMenuLabel(3), "&Sound");
+    EXPECT_EQ(menus->GetMenuLabel(4), "&Help");
     EXPECT_EQ(menus->FindItem(ID_FILE_SAVE_AS)->GetAccel(), nullptr) << "Save As has no key";
     EXPECT_EQ(menus->FindItem(ID_APP_EXIT)->GetAccel(), nullptr) << "Exit has no key";
     EXPECT_EQ(menus->FindItem(ID_FILE_OPEN)->GetItemLabel(), "&Open...\tCtrl+O");
@@ -296,11 +294,6 @@ TEST_F(Form, TheMessagePaneShowsPromptsWhilePointingAndReadyOtherwise)
     EXPECT_EQ(status->GetStatusText(0), "Print the active document");
     tools->OnMouseEnter(wxID_ANY);
     EXPECT_EQ(status->GetStatusText(0), "Ready");
-}
-
-TEST_F(Form, TheFrameFitsTheForm)
-{
-    EXPECT_EQ(mainFrame()->GetClientSize(), wxSize(627, 590));
 }
 
 TEST_F(Form, TheLockPanesFollowTheKeys)
@@ -446,7 +439,7 @@ TEST_F(Form, ExportSoundWritesTheShownSoundAsPlayWouldSendItOrAsFloats)
     ASSERT_GE(floatBytes.size(), 4 * 22050u);
     EXPECT_EQ(std::memcmp(floatBytes.data() + floatBytes.size() - 4 * 22050, outWave.data.get(), 4 * 22050), 0);
     EXPECT_TRUE(std::filesystem::exists(typed.string() + ".wav")) << "a typed name gets the extension";
-    EXPECT_EQ(mainFrame()->GetTitle(), "Untitled - Tonalis1") << "a sound is not the document";
+    EXPECT_EQ(mainFrame()->GetTitle(), "*Untitled - Tonalis1") << "a sound is not the document";
 
     dialogs().filePaths = {"/proc/tonalis1.wav"};
     runCommand(ID_FILE_EXPORT_SOUND);
@@ -490,19 +483,6 @@ TEST_F(Form, FilesOpenedThroughTheDocumentLoadAsPatchesAndAreRemembered)
     EXPECT_EQ(manager->CreateDocument(file.string(), wxDOC_SILENT), nullptr);
     EXPECT_EQ(dialogs().messages.size(), 1u);
     EXPECT_EQ(partials.count(), 22);
-}
-
-TEST_F(Form, NewKeepsTheSoundAndBringsThePromptBack)
-{
-    createSound("0");
-    ASSERT_EQ(view->message, warning);
-    runCommand(ID_FILE_NEW);
-    EXPECT_EQ(view->message, prompt);
-    EXPECT_EQ(shownMessage(), prompt);
-    EXPECT_EQ(partials.count(), 22);
-    EXPECT_EQ(view->pitch, 220.0f);
-    EXPECT_EQ(mainFrame()->GetTitle(), "Untitled - Tonalis1");
-    EXPECT_EQ(formView(), view) << "the one form lives on";
 }
 
 TEST_F(Form, PlayReturnsWithoutASoundServer)

@@ -81,6 +81,8 @@ protected:
         DialogAnswers& answers = dialogs();
         answers.titles.push_back(dialog->GetTitle());
         if (auto* box = wxDynamicCast(dialog, wxMessageDialog)) {
+            if (box->GetMessageDialogStyle() & wxCANCEL)
+                return answerQuestion(*box, answers);
             answers.messages.push_back(box->GetMessage());
             return wxID_OK;
         }
@@ -97,6 +99,16 @@ protected:
     void Exit(wxDialog*) override {}
 
 private:
+    static int answerQuestion(wxMessageDialog& box, DialogAnswers& answers)
+    {
+        answers.questions.push_back(box.GetMessage());
+        if (answers.questionAnswers.empty())
+            return wxID_NO;
+        const int answer = answers.questionAnswers.front();
+        answers.questionAnswers.erase(answers.questionAnswers.begin());
+        return answer;
+    }
+
     static int answerFileDialog(wxFileDialog& files, DialogAnswers& answers)
     {
         answers.fileStyles.push_back(files.GetWindowStyle());

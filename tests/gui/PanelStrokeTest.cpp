@@ -20,18 +20,16 @@
 #include <cmath>
 
 // Declared first, so it runs while no series has been built yet.
-TEST(BeforeCreate, AStrokeUpdatesItsCurveButTheRefreshReachesNoWindow)
+TEST(BeforeCreate, AStrokeUpdatesItsCurveAndTheFormRepaints)
 {
-    ASSERT_EQ(formWindow, nullptr);
     CTonalis1View* view = formView();
+    ASSERT_EQ(formWindow, static_cast<wxWindow*>(view->formWindow())) << "the form takes refreshes from the start";
     const int wavePaints = view->wavePanel->paintCount();
     press(view->envPanel, 40, 0);
     drag(view->envPanel, 50, 0);
     release(view->envPanel, 50, 0);
     EXPECT_EQ(envAmp[45], 1.0f);
-    pumpEvents();
-    pumpEvents();
-    EXPECT_EQ(view->wavePanel->paintCount(), wavePaints) << "no form window, so no repaint of the others";
+    EXPECT_TRUE(waitUntil([&] { return view->wavePanel->paintCount() > wavePaints; }));
 }
 
 TEST(BeforeCreate, ARightClickAddsAPartialToAListWithoutFundamental)
@@ -42,7 +40,6 @@ TEST(BeforeCreate, ARightClickAddsAPartialToAListWithoutFundamental)
     ASSERT_EQ(partials.count(), 1);
     EXPECT_EQ(partials.head->freq, 0.0f);
     EXPECT_TRUE(partials.isHarmonic(0.0f)) << "0 Hz counts as a multiple and is drawn red";
-    EXPECT_EQ(formWindow, nullptr);
 }
 
 // Each test starts from the 220 Hz series, every curve at its reset value.
@@ -265,6 +262,13 @@ TEST_F(PanelStroke, ThePitchPressNeverStoresANegativeRow)
 // Real input through the X server: a few drags as a person makes them.
 class RealMouse : public PanelStroke {
 protected:
+    // The pointer leaves the panels, so their readouts leave the status bar.
+    void TearDown() override
+    {
+        wxUIActionSimulator().MouseMove(1, 1);
+        waitUntil([] { return false; }, 100);
+    }
+
     void dragAcross(CurvePanel* panel, wxPoint from, wxPoint to)
     {
         wxUIActionSimulator mouse;

@@ -25,9 +25,11 @@ class DesignHistory : public wxCommandProcessor {
 public:
     // Beyond this the oldest commands are forgotten, so that undoing edits of
     // huge designs can never take all the memory.
-    static constexpr std::size_t memoryCap = std::size_t{256} << 20;
+    static constexpr std::size_t defaultMemoryCap = std::size_t{256} << 20;
 
     DesignHistory();
+
+    void setMemoryCap(std::size_t bytes) { memoryCap = bytes; }
 
     void setHost(DesignHost* host) { this->host = host; }
     // Starts afresh from `state`, forgetting every command; it counts as saved.
@@ -54,6 +56,7 @@ private:
     void forgetOldest();
 
     DesignHost* host = nullptr;
+    std::size_t memoryCap = defaultMemoryCap;
     std::shared_ptr<DesignState> currentState;
     long savedId = 0;
 };

@@ -13,12 +13,23 @@ void RecentFiles::AddFileToHistory(const wxString& file)
 {
     wxFileHistory::AddFileToHistory(file);
     refreshMenu();
+    remember();
 }
 
 void RecentFiles::RemoveFileFromHistory(size_t i)
 {
     wxFileHistory::RemoveFileFromHistory(i);
     refreshMenu();
+    remember();
+}
+
+void RecentFiles::remember()
+{
+    // Written at once, so that the list outlives a crash or a killed session.
+    if (wxConfigBase* settings = wxConfigBase::Get(false)) {
+        Save(*settings);
+        settings->Flush();
+    }
 }
 
 void RecentFiles::Load(const wxConfigBase& config)

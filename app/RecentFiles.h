@@ -4,7 +4,8 @@
 
 // The recent-file list, shown in the File menu where its "Recent File"
 // placeholder stands (wx's own list would go to the end of the menu, below
-// Exit). With no files the placeholder shows, greyed.
+// Exit). With no files the placeholder shows, greyed. The settings keep the
+// list from one run to the next.
 class RecentFiles : public wxFileHistory {
 public:
     RecentFiles(size_t maxFiles, wxWindowID firstId) : wxFileHistory(maxFiles, firstId) {}
@@ -19,5 +20,6 @@ public:
 
 private:
     void refreshMenu();
+    void remember();
     wxMenu* fileMenu = nullptr;
 };

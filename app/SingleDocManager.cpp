@@ -26,8 +26,9 @@ wxDocument* SingleDocManager::renewDocument(wxDocument* document)
 
 wxDocument* SingleDocManager::openInDocument(wxDocument* document, const wxString& path)
 {
-    // The reader shows why a file is refused and leaves everything as it was.
-    if (!document->OnOpenDocument(path))
+    // Unsaved changes are asked about first. The reader shows why a file is
+    // refused and leaves everything as it was.
+    if (!document->OnSaveModified() || !document->OnOpenDocument(path))
         return nullptr;
     AddFileToHistory(path);
     return document;

@@ -35,9 +35,10 @@ void CFD::drawContent(wxDC& dc)
     const wxPen red = solidPen(1, harmonicRed);
     const wxPen green = solidPen(1, otherGreen);
     // A design of many partials is drawn in time of its columns, not its partials.
-    for (const SpectrumLine& line : visibleSpectrumLines(partials, clientRect.GetWidth(), clientRect.GetHeight())) {
-        dc.SetPen(line.harmonic ? red : green);
-        dc.DrawLine(line.column, line.top, line.column, line.bottom);
+    const std::vector<SpectrumLine> lines = visibleSpectrumLines(partials, clientRect.GetWidth(), clientRect.GetHeight());
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        dc.SetPen(line->harmonic ? red : green);
+        dc.DrawLine(line->column, line->top, line->column, line->bottom);
     }
 }
 

@@ -17,7 +17,8 @@ struct SpectrumLine {
     bool harmonic;
 };
 
-// The visible runs, column by column, for a panel `width` by `height`.
-// Drawing them in any order gives exactly the pixels of drawing every
-// partial's line in list order.
+// The visible runs, column by column, for a panel `width` by `height`, each
+// column's from the bottom up. Drawn from the last run to the first, so that
+// a lower run (a later partial) covers the end of the one above as its line
+// would, they give exactly the pixels of every partial's line in list order.
 std::vector<SpectrumLine> visibleSpectrumLines(const List& partials, int width, int height);

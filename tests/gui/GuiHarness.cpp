@@ -86,8 +86,10 @@ protected:
             answers.messages.push_back(box->GetMessage());
             return wxID_OK;
         }
-        if (auto* files = wxDynamicCast(dialog, wxFileDialog))
+        if (auto* files = wxDynamicCast(dialog, wxFileDialog)) {
+            answers.titles.back() = files->GetMessage();  // a file dialog's title
             return answerFileDialog(*files, answers);
+        }
         for (wxWindow* child : dialog->GetChildren()) {
             if (auto* text = wxDynamicCast(child, wxStaticText))
                 answers.aboutTexts.push_back(text->GetLabel());

@@ -2,10 +2,13 @@
 #include "DialogUnits.h"
 #include "Exchange.h"
 #include "PanelMath.h"
+#include "Tonalis1View.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 TEST(PanelMath, RowsAndLevelsMapBothWays)
@@ -167,4 +170,15 @@ TEST(Exchange, OnlyOneNumberWithBlanksAroundItIsRead)
     EXPECT_EQ(readInteger("-7"), -7);
     for (const char* bad : {"", "2.5", "x", "99999999999", "1e3"})
         EXPECT_FALSE(readInteger(bad).has_value()) << '"' << bad << '"';
+}
+
+TEST(Exchange, TheOpenDialogTakesAnExistingNameAsTypedAndGivesOthersTheExtension)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tonalis1-open-names";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "bare") << "x";
+    EXPECT_EQ(patchPathToOpen((folder / "bare").string()), (folder / "bare").string());
+    EXPECT_EQ(patchPathToOpen((folder / "missing").string()), (folder / "missing.tnw").string());
+    EXPECT_EQ(patchPathToOpen((folder / "song.tnw").string()), (folder / "song.tnw").string());
+    std::filesystem::remove_all(folder);
 }

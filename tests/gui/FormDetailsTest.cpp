@@ -1,0 +1,250 @@
+// The form's finer points: keys, the dialogs' names, scrolling, the readouts
+// in the status bar and the exact pixels the panels draw.
+#include "GuiHarness.h"
+
+#include "CommandIds.h"
+#include "Curves.h"
+#include "Env.h"
+#include "FD.h"
+#include "List.h"
+#include "MainFrm.h"
+#include "PanelMath.h"
+#include "Patch.h"
+#include "Pitch.h"
+#include "TD.h"
+#include "Tonalis1View.h"
+#include "Wave1.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/dcmemory.h>
+#include <wx/menu.h>
+#include <wx/scrolwin.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/uiaction.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <random>
+#include <set>
+
+namespace {
+
+std::filesystem::path scratchFile(const std::string& name)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tonalis1-gui-details";
+    std::filesystem::create_directories(folder);
+    return folder / name;
+}
+
+void startAfresh()
+{
+    dialogs().clear();
+    runCommand(ID_FILE_NEW);
+    dialogs().clear();
+}
+
+// What a panel draws, into an image of its size.
+wxImage picture(CurvePanel* panel, const std::function<void(wxDC&)>& draw = {})
+{
+    wxBitmap bitmap(panel->GetClientSize());
+    {
+        wxMemoryDC dc(bitmap);
+        if (draw)
+            draw(dc);
+        else
+            panel->drawPanel(dc);
+    }
+    return bitmap.ConvertToImage();
+}
+
+wxColour pixel(const wxImage& image, int x, int y)
+{
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+}  // namespace
+
+class FormDetails : public testing::Test {
+protected:
+    void SetUp() override { startAfresh(); }
+    CTonalis1View* view = formView();
+};
+
+TEST_F(FormDetails, EnterInThePitchBoxRunsCreate)
+{
+    auto* pitchBox = wxDynamicCast(formControl(IDC_PITCH), wxTextCtrl);
+    pitchBox->SetFocus();
+    pitchBox->ChangeValue("440");
+    pitchBox->SetInsertionPointEnd();
+    wxUIActionSimulator keys;
+    keys.Char(WXK_RETURN);
+    EXPECT_TRUE(waitUntil([] { return partials.count() == 11; }));
+    EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "11");
+}
+
+TEST_F(FormDetails, UndoAndRedoAnswerTheirKeysAndShowOnTheToolbar)
+{
+    createSound("220");
+    press(view->envPanel, 100, 0);
+    release(view->envPanel, 100, 0);
+    ASSERT_EQ(envAmp[100], 1.0f);
+    wxToolBar* tools = mainFrame()->GetToolBar();
+    mainFrame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(tools->GetToolEnabled(ID_EDIT_UNDO));
+    EXPECT_FALSE(tools->GetToolEnabled(ID_EDIT_REDO));
+
+    formControl(IDC_CREATE)->SetFocus();
+    wxUIActionSimulator keys;
+    struct Case {
+        int key;
+        int modifiers;
+        float expected;
+    };
+    const Case cases[] = {
+        {'Z', wxMOD_CONTROL, 0.5f},
+        {'Y', wxMOD_CONTROL, 1.0f},
+        {WXK_BACK, wxMOD_ALT, 0.5f},
+        {'Z', wxMOD_CONTROL | wxMOD_SHIFT, 1.0f},
+    };
+    for (const Case& c : cases) {
+        keys.Char(c.key, c.modifiers);
+        EXPECT_TRUE(waitUntil([&] { return envAmp[100] == c.expected; })) << c.key << " with " << c.modifiers;
+    }
+    mainFrame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(tools->GetToolEnabled(ID_EDIT_UNDO));
+}
+
+TEST_F(FormDetails, TheFileDialogsHaveTheirNamesAndOpenTakesAnExistingNameAsTyped)
+{
+    createSound("2500");
+    const std::filesystem::path bare = scratchFile("bare");
+    dialogs().filePaths = {wxString(bare.string())};
+    runCommand(ID_FILE_SAVE_AS);  // saved as bare.tnw
+    std::filesystem::rename(bare.string() + ".tnw", bare);
+
+    createSound("220");
+    dialogs().clear();
+    dialogs().filePaths = {wxString(bare.string())};
+    runCommand(ID_FILE_OPEN);
+    EXPECT_EQ(partials.count(), 1) << "a file without extension opens as named";
+    dialogs().filePaths = {""};
+    runCommand(ID_FILE_SAVE);
+    EXPECT_EQ(dialogs().titles, (std::vector<wxString>{"Open", "Tonalis1", "Save As"})) << "between them, the question";
+}
+
+TEST_F(FormDetails, AWindowSmallerThanTheFormScrollsIt)
+{
+    wxScrolledWindow* form = view->formWindow();
+    const wxSize fitted = mainFrame()->GetClientSize();
+    mainFrame()->SetClientSize(400, 300);
+    EXPECT_TRUE(waitUntil([&] { return form->GetClientSize().y < 300; }));
+    EXPECT_EQ(form->GetVirtualSize(), wxSize(627, 590));
+    const wxPoint before = view->pitchPanel->GetPosition();
+    form->Scroll(0, 30);
+    pumpEvents();
+    EXPECT_LT(view->pitchPanel->GetPosition().y, before.y) << "the lower panels come into view";
+    form->Scroll(0, 0);
+    mainFrame()->SetClientSize(fitted);
+    waitUntil([&] { return mainFrame()->GetClientSize() == fitted; });
+}
+
+TEST_F(FormDetails, TheStatusBarReadsOutWhereTheMouseIsOverAPanel)
+{
+    struct Case {
+        CurvePanel* panel;
+        int x, y;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {view->spectrumPanel, 350, 51, "2976.2 Hz  F#7 +9 ct   \u22124.0 dB"},
+        {view->envPanel, 51, 0, "433.7 Hz  A4 \u221225 ct   +26.0 dB"},
+        {view->envPanel, 0, 104, "0.0 Hz   \u2212\u221e dB"},
+        {view->pitchPanel, 100, 0, "168 ms   +34.2 ct"},
+        {view->pitchPanel, 0, 100, "0 ms   \u221236.6 ct"},
+        {view->wavePanel, 294, 0, "500 ms   0.0 dB"},
+        {view->wavePanel, 587, 50, "998 ms   \u22125.9 dB"},
+    };
+    wxStatusBar* status = mainFrame()->GetStatusBar();
+    for (const Case& c : cases) {
+        sendMouse(c.panel, wxEVT_MOTION, c.x, c.y, false);
+        EXPECT_EQ(status->GetStatusText(0), wxString::FromUTF8(c.shown)) << c.x << ", " << c.y;
+    }
+    sendMouse(view->wavePanel, wxEVT_LEAVE_WINDOW, 700, 50, false);
+    EXPECT_EQ(status->GetStatusText(0), "Ready");
+}
+
+TEST_F(FormDetails, EveryPartialOfASeriesIsDrawnRed)
+{
+    createSound("261.6");
+    rightClick(view->spectrumPanel, 77, 30);  // between two harmonics
+    const float clicked = columnToFrequency(77, 588);
+    const wxImage image = picture(view->spectrumPanel);
+    const int bottom = view->spectrumPanel->GetClientSize().y - 2;
+    for (const Harmonic* p = partials.head; p != nullptr; p = p->next) {
+        const int column = frequencyToColumn(p->freq, 588);
+        const wxColour expected = p->freq == clicked ? otherGreen : harmonicRed;
+        EXPECT_EQ(pixel(image, column, bottom), expected) << p->freq << " Hz";
+    }
+}
+
+TEST_F(FormDetails, TheSpectrumShowsExactlyWhatALinePerPartialWouldDraw)
+{
+    // Many partials sharing columns, in no order, some beyond the axis or the levels.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> frequency(-200.0f, 5600.0f), level(-0.2f, 1.2f);
+    partials.clear();
+    partials.fundamental = 97.0f;
+    for (int i = 0; i < 3000; ++i) {
+        const float f = i % 3 == 0 ? 97.0f * static_cast<float>(i % 50) : frequency(random);
+        partials.append(i % 7 == 0 ? 0.0f : level(random), f);
+    }
+    CFD* panel = view->spectrumPanel;
+    const wxImage fast = picture(panel);
+    const wxImage plain = picture(panel, [&](wxDC& dc) {
+        drawCrisply(dc);
+        dc.SetPen(*wxBLACK_PEN);
+        dc.SetBrush(*wxWHITE_BRUSH);
+        const wxRect rect = panel->paintedRect();
+        dc.DrawRectangle(rect);
+        for (const Harmonic* p = partials.head; p != nullptr; p = p->next) {
+            dc.SetPen(solidPen(1, partials.isHarmonic(p->freq) ? harmonicRed : otherGreen));
+            const int x = frequencyToColumn(p->freq, rect.width);
+            dc.DrawLine(x, levelToRow(p->amp, rect.height), x, rect.height);
+        }
+    });
+    ASSERT_EQ(fast.GetSize(), plain.GetSize());
+    EXPECT_EQ(std::memcmp(fast.GetData(), plain.GetData(), 3 * fast.GetWidth() * fast.GetHeight()), 0);
+    partials.clear();
+}
+
+TEST_F(FormDetails, PanelsDrawOnlyTheirOwnColoursWithoutAntialiasing)
+{
+    createSound("220");
+    rightClick(view->spectrumPanel, 77, 30);
+    press(view->spectrumPanel, 0, 10);
+    drag(view->spectrumPanel, 587, 90);
+    release(view->spectrumPanel, 587, 90);
+    press(view->pitchPanel, 0, 0);
+    drag(view->pitchPanel, 587, 100);
+    release(view->pitchPanel, 587, 100);
+    press(view->envPanel, 0, 90);
+    drag(view->envPanel, 587, 3);
+    release(view->envPanel, 587, 3);
+    const std::set<unsigned long> allowed = {wxWHITE->GetRGB(), wxBLACK->GetRGB(), harmonicRed.GetRGB(),
+                                             otherGreen.GetRGB(), lineBlue.GetRGB(), referenceGrey.GetRGB()};
+    for (CurvePanel* panel : {static_cast<CurvePanel*>(view->wavePanel), static_cast<CurvePanel*>(view->spectrumPanel),
+                              static_cast<CurvePanel*>(view->envPanel), static_cast<CurvePanel*>(view->pitchPanel)}) {
+        const wxImage image = picture(panel);
+        std::set<unsigned long> seen;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                seen.insert(pixel(image, x, y).GetRGB());
+        for (unsigned long colour : seen)
+            EXPECT_TRUE(allowed.count(colour)) << panel->GetName() << ": colour " << std::hex << colour;
+    }
+}

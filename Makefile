@@ -18,13 +18,15 @@ configure:
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	@if [ -x $(BUILD_DIR)/app/tonalis1 ]; then \
-	  $(BUILD_DIR)/app/tonalis1; \
-	else \
-	  echo "The window is not built yet. Render a sound without it:"; \
-	  echo "  $(BUILD_DIR)/cli/tonalis1-render --pitch 220 -o tone.wav"; \
-	fi
+# Only the two programs: no test is configured or compiled, so the build
+# packages are all it needs. Quiet unless something fails.
+run:
+	@scripts/setup.sh
+	@cmake -S . -B $(BUILD_DIR) -DTONALIS1_GUI=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS) > /dev/null
+	@[ -x $(BUILD_DIR)/app/tonalis1 ] || echo "Building Tonalis1; the first time takes a few minutes."
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tonalis1 tonalis1-render > $(BUILD_DIR)/build.log 2>&1 || \
+	  { cat $(BUILD_DIR)/build.log; exit 1; }
+	@$(BUILD_DIR)/app/tonalis1
 
 test:
 	@scripts/setup.sh test
@@ -33,12 +35,12 @@ test:
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-sanitized
 
-# The engine, patch and renderer tests once more, built with AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# The engine, patch, renderer and window tests once more, built with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitized:
-	@cmake -S . -B $(BUILD_DIR)-sanitized -DTONALIS1_SANITIZE=ON -DTONALIS1_GUI=OFF $(CMAKE_FLAGS) > /dev/null
-	@cmake --build $(BUILD_DIR)-sanitized -j $(JOBS) --target engine_tests renderer_tests patch_fuzz_replay
-	@ctest --test-dir $(BUILD_DIR)-sanitized -L core --output-on-failure -j $(JOBS)
+	@cmake -S . -B $(BUILD_DIR)-sanitized -DTONALIS1_SANITIZE=ON -DTONALIS1_GUI=ON -DBUILD_TESTING=ON $(CMAKE_FLAGS) > /dev/null
+	@cmake --build $(BUILD_DIR)-sanitized -j $(JOBS) --target engine_tests renderer_tests patch_fuzz_replay gui_tests gui_math_tests
+	@ctest --test-dir $(BUILD_DIR)-sanitized -L 'core|gui' --output-on-failure -j $(JOBS)
 
 # Fuzzes the patch reader for FUZZ_SECONDS, seeded with the examples and the
 # kept inputs; an input that breaks it is saved in tests/fuzz/regressions/.

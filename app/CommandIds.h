@@ -33,6 +33,8 @@ enum : int {
     ID_SOUND_PLAY = 6007,
     ID_SOUND_LOOP = 6008,
     ID_SOUND_STOP = 6009,
+    // Space, away from the text boxes: no menu item of its own.
+    ID_SOUND_PLAY_OR_STOP = 6010,
 };
 
 // The form, template 101.

@@ -36,13 +36,13 @@ std::string_view trimBlanks(std::string_view text)
 
 std::string controlText(wxWindow* window)
 {
-    auto* box = wxDynamicCast(window, wxTextCtrl);
+    auto* box = dynamic_cast<wxTextCtrl*>(window);
     return box != nullptr ? box->GetValue().ToStdString() : std::string();
 }
 
 void setControlText(wxWindow* window, const wxString& text)
 {
-    if (auto* box = wxDynamicCast(window, wxTextCtrl))
+    if (auto* box = dynamic_cast<wxTextCtrl*>(window))
         box->ChangeValue(text);
 }
 
@@ -50,7 +50,7 @@ bool refuse(wxWindow* control, const char* message)
 {
     showMessage(wxGetTopLevelParent(control), message);
     control->SetFocus();
-    if (auto* box = wxDynamicCast(control, wxTextCtrl))
+    if (auto* box = dynamic_cast<wxTextCtrl*>(control))
         box->SelectAll();
     return false;
 }
@@ -102,7 +102,7 @@ bool IntegerValidator::TransferFromWindow()
 
 bool LabelValidator::TransferToWindow()
 {
-    auto* label = wxDynamicCast(GetWindow(), wxStaticText);
+    auto* label = dynamic_cast<wxStaticText*>(GetWindow());
     if (label != nullptr) {
         label->SetLabel(*value);
         // A static text wraps its words within its box, like the form's message line.
@@ -115,7 +115,7 @@ bool LabelValidator::TransferToWindow()
 bool LabelValidator::TransferFromWindow()
 {
     // Wrapping put line breaks into the label; the member keeps its own text.
-    auto* label = wxDynamicCast(GetWindow(), wxStaticText);
+    auto* label = dynamic_cast<wxStaticText*>(GetWindow());
     if (label != nullptr && label->GetLabel() != shown)
         *value = label->GetLabel();
     return true;

@@ -10,6 +10,7 @@
 #include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/xrc/xmlres.h>
 
@@ -94,6 +95,7 @@ void CMainFrame::bindCommands()
     for (int id : {ID_NEXT_PANE, ID_PREV_PANE})
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateNoHandler, this, id);
     Bind(EVT_PANEL_READOUT, &CMainFrame::OnPanelReadout, this);
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
 
     // Keys with no menu item of their own; the menu carries the others.
     wxAcceleratorEntry keys[] = {
@@ -150,6 +152,19 @@ void CMainFrame::OnUpdateViewToolbar(wxUpdateUIEvent& event)
 void CMainFrame::OnUpdateViewStatusBar(wxUpdateUIEvent& event)
 {
     event.Check(GetStatusBar() != nullptr && GetStatusBar()->IsShown());
+}
+
+void CMainFrame::OnCharHook(wxKeyEvent& event)
+{
+    // Space plays and stops, except where it is typed: in a text box.
+    const bool typing = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus()) != nullptr;
+    if (event.GetKeyCode() == WXK_SPACE && event.GetModifiers() == wxMOD_NONE && !typing) {
+        wxCommandEvent command(wxEVT_MENU, ID_SOUND_PLAY_OR_STOP);
+        command.SetEventObject(this);
+        ProcessWindowEvent(command);
+        return;
+    }
+    event.Skip();
 }
 
 void CMainFrame::OnPanelReadout(wxCommandEvent& event)

@@ -27,6 +27,7 @@ protected:
     void OnUpdateViewStatusBar(wxUpdateUIEvent& event);
     void OnUpdateNoHandler(wxUpdateUIEvent& event);
     void OnPanelReadout(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
     void OnUpdateRecentFile(wxUpdateUIEvent& event);
     void OnRecentFile(wxCommandEvent& event);
     void OnAppExit(wxCommandEvent& event);

@@ -19,7 +19,7 @@ wxDocument* SingleDocManager::renewDocument(wxDocument* document)
     // Unsaved changes are asked about first; Cancel keeps everything.
     if (!document->OnSaveModified())
         return nullptr;
-    if (auto* form = wxDynamicCast(document->GetFirstView(), CTonalis1View))
+    if (auto* form = dynamic_cast<CTonalis1View*>(document->GetFirstView()))
         form->newDesign();
     return document;
 }

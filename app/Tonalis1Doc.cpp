@@ -40,7 +40,7 @@ bool CTonalis1Doc::OnSaveModified()
     question.SetYesNoCancelLabels("Save", "Don't Save", "Cancel");
     switch (question.ShowModal()) {
     case wxID_YES: {
-        auto* form = wxDynamicCast(GetFirstView(), CTonalis1View);
+        auto* form = dynamic_cast<CTonalis1View*>(GetFirstView());
         return form != nullptr && form->saveToDocument();
     }
     case wxID_NO:
@@ -61,12 +61,12 @@ void CTonalis1Doc::setTitle(const wxString& title)
 
 bool CTonalis1Doc::DoOpenDocument(const wxString& file)
 {
-    auto* form = wxDynamicCast(GetFirstView(), CTonalis1View);
+    auto* form = dynamic_cast<CTonalis1View*>(GetFirstView());
     return form != nullptr && form->loadPatchFrom(file);
 }
 
 bool CTonalis1Doc::DoSaveDocument(const wxString& file)
 {
-    auto* form = wxDynamicCast(GetFirstView(), CTonalis1View);
+    auto* form = dynamic_cast<CTonalis1View*>(GetFirstView());
     return form != nullptr && form->savePatchTo(file);
 }

@@ -44,6 +44,11 @@ wxBEGIN_EVENT_TABLE(CTonalis1View, wxView)
     EVT_UPDATE_UI(ID_EDIT_CUT, CTonalis1View::OnUpdateClipboard)
     EVT_UPDATE_UI(ID_EDIT_COPY, CTonalis1View::OnUpdateClipboard)
     EVT_UPDATE_UI(ID_EDIT_PASTE, CTonalis1View::OnUpdateClipboard)
+    EVT_MENU(ID_SOUND_PLAY, CTonalis1View::OnPlay)
+    EVT_MENU(ID_SOUND_LOOP, CTonalis1View::OnLoop)
+    EVT_UPDATE_UI(ID_SOUND_LOOP, CTonalis1View::OnUpdateLoop)
+    EVT_MENU(ID_SOUND_STOP, CTonalis1View::OnStop)
+    EVT_MENU(ID_SOUND_PLAY_OR_STOP, CTonalis1View::OnPlayOrStop)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -60,7 +65,7 @@ std::filesystem::path fileSystemPath(const wxString& path)
 // The text box that has the keyboard focus, if a text box has it.
 wxTextCtrl* focusedTextBox()
 {
-    return wxDynamicCast(wxWindow::FindFocus(), wxTextCtrl);
+    return dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
 }
 }  // namespace
 
@@ -81,6 +86,7 @@ wxString patchPathToOpen(const wxString& typed)
 
 CTonalis1View::~CTonalis1View()
 {
+    transport.stop();
     if (GetDocument() != nullptr)
         history().setHost(nullptr);
     if (form != nullptr) {
@@ -97,7 +103,7 @@ bool CTonalis1View::OnCreate(wxDocument* document, long flags)
 {
     if (!wxView::OnCreate(document, flags))
         return false;
-    auto* frame = wxDynamicCast(wxTheApp->GetTopWindow(), CMainFrame);
+    auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow());
     if (frame == nullptr)
         return false;
     SetFrame(frame);
@@ -105,6 +111,7 @@ bool CTonalis1View::OnCreate(wxDocument* document, long flags)
     sound = std::make_unique<DesignSound>([this] {
         if (wavePanel != nullptr)
             wavePanel->Refresh();
+        transport.soundChanged(outWave);
     });
     history().setHost(this);
     if (wxMenuBar* menus = frame->GetMenuBar())
@@ -123,7 +130,7 @@ bool CTonalis1View::OnCreate(wxDocument* document, long flags)
 void CTonalis1View::createForm()
 {
     loadResources();
-    form = wxDynamicCast(wxXmlResource::Get()->LoadObject(GetFrame(), "101", "wxScrolledWindow"), wxScrolledWindow);
+    form = dynamic_cast<wxScrolledWindow*>(wxXmlResource::Get()->LoadObject(GetFrame(), "101", "wxScrolledWindow"));
     // The frame stretches the form over its client area; fitting uses the template's size.
     templateSize = form->GetSize();
     // A window smaller than the form scrolls it.
@@ -155,10 +162,10 @@ void CTonalis1View::attachControls()
     if (controlsAttached)
         return;
     controlsAttached = true;
-    envPanel = wxDynamicCast(form->FindWindow(IDC_ENVELOPE), CEnv);
-    pitchPanel = wxDynamicCast(form->FindWindow(IDC_PITCH_CURVE), CPitch);
-    wavePanel = wxDynamicCast(form->FindWindow(IDC_WAVE), CTD);
-    spectrumPanel = wxDynamicCast(form->FindWindow(IDC_SPECTRUM), CFD);
+    envPanel = dynamic_cast<CEnv*>(form->FindWindow(IDC_ENVELOPE));
+    pitchPanel = dynamic_cast<CPitch*>(form->FindWindow(IDC_PITCH_CURVE));
+    wavePanel = dynamic_cast<CTD*>(form->FindWindow(IDC_WAVE));
+    spectrumPanel = dynamic_cast<CFD*>(form->FindWindow(IDC_SPECTRUM));
 }
 
 bool CTonalis1View::UpdateData(bool reading)
@@ -177,7 +184,7 @@ void CTonalis1View::OnInitialUpdate()
 
 void CTonalis1View::fitFrame()
 {
-    auto* frame = wxDynamicCast(GetFrame(), CMainFrame);
+    auto* frame = dynamic_cast<CMainFrame*>(GetFrame());
     if (frame == nullptr)
         return;
     // The bars may have come and gone since the last layout.
@@ -194,7 +201,7 @@ bool CTonalis1View::OnClose(bool)
 
 CTonalis1Doc* CTonalis1View::GetDocument() const
 {
-    return wxDynamicCast(wxView::GetDocument(), CTonalis1Doc);
+    return dynamic_cast<CTonalis1Doc*>(wxView::GetDocument());
 }
 
 DesignHistory& CTonalis1View::history() const
@@ -328,7 +335,35 @@ void CTonalis1View::newDesign()
 
 void CTonalis1View::OnPlay(wxCommandEvent&)
 {
-    outWave.play(32767);
+    // Off this thread: the window stays alive while it plays.
+    transport.play(outWave);
+}
+
+void CTonalis1View::OnLoop(wxCommandEvent& event)
+{
+    // Without a device the item unchecks itself at its next update.
+    if (event.IsChecked())
+        transport.loop(outWave);
+    else
+        transport.stop();
+}
+
+void CTonalis1View::OnUpdateLoop(wxUpdateUIEvent& event)
+{
+    event.Check(transport.isLooping());
+}
+
+void CTonalis1View::OnStop(wxCommandEvent&)
+{
+    transport.stop();
+}
+
+void CTonalis1View::OnPlayOrStop(wxCommandEvent& event)
+{
+    if (transport.isSounding())
+        OnStop(event);
+    else
+        OnPlay(event);
 }
 
 void CTonalis1View::OnLButtonDown(wxMouseEvent&)

@@ -3,6 +3,7 @@
 #include "DesignHistory.h"
 #include "DesignSound.h"
 #include "EditSink.h"
+#include "Transport.h"
 
 #include <wx/docview.h>
 #include <wx/gdicmn.h>
@@ -89,6 +90,10 @@ protected:
     void OnUpdateFileCommand(wxUpdateUIEvent& event);
     void OnClipboard(wxCommandEvent& event);
     void OnUpdateClipboard(wxUpdateUIEvent& event);
+    void OnLoop(wxCommandEvent& event);
+    void OnUpdateLoop(wxUpdateUIEvent& event);
+    void OnStop(wxCommandEvent& event);
+    void OnPlayOrStop(wxCommandEvent& event);
 
 private:
     void createForm();
@@ -113,6 +118,7 @@ private:
     bool controlsAttached = false;
     std::shared_ptr<DesignState> startState;
     std::unique_ptr<DesignSound> sound;
+    Transport transport;
 
     wxDECLARE_DYNAMIC_CLASS(CTonalis1View);
     wxDECLARE_EVENT_TABLE();

@@ -317,8 +317,8 @@ TEST_F(Editing, OpenSaveAndSaveAsPutTheFileAtTheTopOfTheKeptRecentList)
 
 TEST_F(Editing, CutCopyAndPasteWorkWhileATextBoxHasTheFocus)
 {
-    auto* pitchBox = wxDynamicCast(formControl(IDC_PITCH), wxTextCtrl);
-    auto* countBox = wxDynamicCast(formControl(IDC_PARTIAL_COUNT), wxTextCtrl);
+    auto* pitchBox = dynamic_cast<wxTextCtrl*>(formControl(IDC_PITCH));
+    auto* countBox = dynamic_cast<wxTextCtrl*>(formControl(IDC_PARTIAL_COUNT));
     formControl(IDC_CREATE)->SetFocus();
     pumpEvents();
     EXPECT_FALSE(menuEnabled(ID_EDIT_COPY)) << "no text box has the focus";

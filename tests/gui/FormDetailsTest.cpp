@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 
@@ -69,6 +70,32 @@ wxColour pixel(const wxImage& image, int x, int y)
 
 }  // namespace
 
+// Run on its own, with a patch file named on the command line (see CMakeLists).
+TEST(CommandLine, AFileNamedAtStartOpensWholeAsFileOpenOpensIt)
+{
+    if (startFile().empty())
+        GTEST_SKIP() << "needs a patch file named on the command line";
+    CTonalis1View* view = formView();
+    std::ifstream in(startFile().utf8_string(), std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+    const std::string atStart = formatPatch(capturePatch(view->pitch));
+    EXPECT_EQ(atStart, file) << "every curve of the file, not only its partials";
+    const std::vector<float> soundAtStart(outWave.data.get(), outWave.data.get() + outWave.count);
+    EXPECT_NE(*std::max_element(soundAtStart.begin(), soundAtStart.end()), 0.0f);
+    EXPECT_EQ(mainFrame()->GetTitle(), startFile() + " - Tonalis1");
+
+    dialogs().filePaths = {startFile()};
+    runCommand(ID_FILE_OPEN);
+    EXPECT_EQ(formatPatch(capturePatch(view->pitch)), atStart);
+    EXPECT_TRUE(std::equal(soundAtStart.begin(), soundAtStart.end(), outWave.data.get()));
+
+    // Strokes repaint the form although no Create came first.
+    const int wavePaints = view->wavePanel->paintCount();
+    press(view->pitchPanel, 10, 10);
+    release(view->pitchPanel, 10, 10);
+    EXPECT_TRUE(waitUntil([&] { return view->wavePanel->paintCount() > wavePaints; }));
+}
+
 class FormDetails : public testing::Test {
 protected:
     void SetUp() override { startAfresh(); }
@@ -77,7 +104,7 @@ protected:
 
 TEST_F(FormDetails, EnterInThePitchBoxRunsCreate)
 {
-    auto* pitchBox = wxDynamicCast(formControl(IDC_PITCH), wxTextCtrl);
+    auto* pitchBox = dynamic_cast<wxTextCtrl*>(formControl(IDC_PITCH));
     pitchBox->SetFocus();
     pitchBox->ChangeValue("440");
     pitchBox->SetInsertionPointEnd();

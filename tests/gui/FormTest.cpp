@@ -200,7 +200,7 @@ TEST_F(Form, TextThatIsNotANumberSaysSoAndKeepsThePitch)
 TEST_F(Form, TheFailingItemStopsTheExchange)
 {
     // The count box is read after the pitch, so the pitch is taken first.
-    wxDynamicCast(formControl(IDC_PARTIAL_COUNT), wxTextCtrl)->ChangeValue("many");
+    dynamic_cast<wxTextCtrl*>(formControl(IDC_PARTIAL_COUNT))->ChangeValue("many");
     createSound("2500");
     ASSERT_EQ(dialogs().messages.size(), 1u);
     EXPECT_EQ(dialogs().messages[0], "Please enter an integer.");
@@ -210,8 +210,8 @@ TEST_F(Form, TheFailingItemStopsTheExchange)
     // A bad pitch stops before the count box: its text is not even read.
     dialogs().clear();
     view->partialCount = 5;
-    wxDynamicCast(formControl(IDC_PARTIAL_COUNT), wxTextCtrl)->ChangeValue("many");
-    wxDynamicCast(formControl(IDC_PITCH), wxTextCtrl)->ChangeValue("x");
+    dynamic_cast<wxTextCtrl*>(formControl(IDC_PARTIAL_COUNT))->ChangeValue("many");
+    dynamic_cast<wxTextCtrl*>(formControl(IDC_PITCH))->ChangeValue("x");
     EXPECT_FALSE(view->UpdateData(true));
     EXPECT_EQ(dialogs().messages.size(), 1u);
     EXPECT_EQ(view->partialCount, 5);

@@ -46,14 +46,14 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds)
 
 CMainFrame* mainFrame()
 {
-    return wxDynamicCast(wxTheApp->GetTopWindow(), CMainFrame);
+    return dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow());
 }
 
 CTonalis1View* formView()
 {
     wxDocManager* manager = wxGetApp().documentManager();
     wxDocument* document = static_cast<wxDocument*>(manager->GetDocuments().GetFirst()->GetData());
-    return wxDynamicCast(document->GetFirstView(), CTonalis1View);
+    return dynamic_cast<CTonalis1View*>(document->GetFirstView());
 }
 
 wxWindow* formControl(int id)
@@ -80,20 +80,20 @@ protected:
     {
         DialogAnswers& answers = dialogs();
         answers.titles.push_back(dialog->GetTitle());
-        if (auto* box = wxDynamicCast(dialog, wxMessageDialog)) {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
             if (box->GetMessageDialogStyle() & wxCANCEL)
                 return answerQuestion(*box, answers);
             answers.messages.push_back(box->GetMessage());
             return wxID_OK;
         }
-        if (auto* files = wxDynamicCast(dialog, wxFileDialog)) {
+        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
             answers.titles.back() = files->GetMessage();  // a file dialog's title
             return answerFileDialog(*files, answers);
         }
         for (wxWindow* child : dialog->GetChildren()) {
-            if (auto* text = wxDynamicCast(child, wxStaticText))
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
                 answers.aboutTexts.push_back(text->GetLabel());
-            else if (auto* button = wxDynamicCast(child, wxButton))
+            else if (auto* button = dynamic_cast<wxButton*>(child))
                 answers.aboutTexts.push_back(button->GetLabel());
         }
         return wxID_OK;
@@ -185,7 +185,7 @@ void runCommand(int id)
 
 void createSound(const wxString& pitchText)
 {
-    wxDynamicCast(formControl(IDC_PITCH), wxTextCtrl)->ChangeValue(pitchText);
+    dynamic_cast<wxTextCtrl*>(formControl(IDC_PITCH))->ChangeValue(pitchText);
     wxWindow* button = formControl(IDC_CREATE);
     wxCommandEvent click(wxEVT_BUTTON, IDC_CREATE);
     click.SetEventObject(button);
@@ -195,7 +195,7 @@ void createSound(const wxString& pitchText)
 wxString controlText(int id)
 {
     wxWindow* control = formControl(id);
-    if (auto* box = wxDynamicCast(control, wxTextCtrl))
+    if (auto* box = dynamic_cast<wxTextCtrl*>(control))
         return box->GetValue();
     return control->GetLabel();
 }
@@ -221,9 +221,21 @@ std::filesystem::path useScratchHome()
 
 }  // namespace
 
+namespace {
+wxString fileNamedAtStart;
+}
+
+const wxString& startFile()
+{
+    return fileNamedAtStart;
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // What remains after the test flags goes to the program, as its command line.
+    if (argc > 1)
+        fileNamedAtStart = wxString::FromUTF8(argv[1]);
     const std::filesystem::path home = useScratchHome();
     setenv("NO_AT_BRIDGE", "1", 1);
     // Play finds no sound server and returns at once, whatever the machine has.

@@ -19,6 +19,9 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000);
 void pumpEvents();
 
 CMainFrame* mainFrame();
+// The patch file named on the test program's command line, which the
+// program opened at start; empty when none was named.
+const wxString& startFile();
 CTonalis1View* formView();
 wxWindow* formControl(int id);
 

@@ -1,0 +1,148 @@
+#include "LoopPlayer.h"
+
+#include "SoundDevice.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include <portaudio.h>
+
+namespace {
+using Block = std::vector<std::int16_t>;
+}
+
+struct LoopPlayer::Stream {
+    PaStream* handle = nullptr;
+    // Only the callback touches these two while the stream runs.
+    std::unique_ptr<Block> playing;
+    std::size_t position = 0;
+    // Handed between the threads under the lock.
+    std::mutex lock;
+    std::unique_ptr<Block> pending;   // the next block, not yet playing
+    std::unique_ptr<Block> retired;   // played out, for the caller to free
+    std::atomic<bool> ended{false};   // the stream stopped by itself (the server went away)
+};
+
+namespace {
+
+// At a repetition boundary: the pending block takes over, if the lock is free
+// at once and the last retired block has been collected; otherwise the old
+// block plays once more.
+void takeUpPending(LoopPlayer::Stream& stream)
+{
+    std::unique_lock<std::mutex> guard(stream.lock, std::try_to_lock);
+    if (!guard.owns_lock() || stream.pending == nullptr || stream.retired != nullptr)
+        return;
+    stream.retired = std::move(stream.playing);
+    stream.playing = std::move(stream.pending);
+}
+
+int loopCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                 PaStreamCallbackFlags, void* userData)
+{
+    auto& stream = *static_cast<LoopPlayer::Stream*>(userData);
+    auto* out = static_cast<std::int16_t*>(output);
+    std::size_t written = 0;
+    while (written < frames) {
+        if (stream.position == stream.playing->size()) {
+            stream.position = 0;
+            takeUpPending(stream);
+        }
+        const std::size_t n = std::min<std::size_t>(frames - written, stream.playing->size() - stream.position);
+        std::copy_n(stream.playing->data() + stream.position, n, out + written);
+        written += n;
+        stream.position += n;
+    }
+    return paContinue;
+}
+
+void loopFinished(void* userData)
+{
+    static_cast<LoopPlayer::Stream*>(userData)->ended.store(true);
+}
+
+// The sound module's own words, so that Play and Loop fail alike.
+bool refuse(const char* format, int error = 0)
+{
+    std::printf(format, error);
+    std::fflush(stdout);
+    return false;
+}
+
+}  // namespace
+
+LoopPlayer::LoopPlayer() = default;
+
+LoopPlayer::~LoopPlayer()
+{
+    stop();
+}
+
+bool LoopPlayer::start(std::vector<std::int16_t> block, int rate)
+{
+    stop();
+    if (block.empty())
+        return false;
+    if (soundServiceStart() != 0)
+        return refuse("soundOutOpen() : Couldn't find any audio outputs\n");
+    if (!soundServiceHasOutput()) {
+        soundServiceStop();
+        return refuse("soundOutOpen() : Couldn't find any audio outputs\n");
+    }
+    auto opened = std::make_unique<Stream>();
+    opened->playing = std::make_unique<Block>(std::move(block));
+    PaStreamParameters parameters{};
+    parameters.device = Pa_GetDefaultOutputDevice();
+    parameters.channelCount = 1;
+    parameters.sampleFormat = paInt16;
+    // The high latency, as for Play: a starved stream would put gaps into
+    // what must be one unbroken sound.
+    parameters.suggestedLatency = Pa_GetDeviceInfo(parameters.device)->defaultHighOutputLatency;
+    PaError error = Pa_OpenStream(&opened->handle, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
+                                  paClipOff | paDitherOff, loopCallback, opened.get());
+    if (error == paNoError)
+        error = Pa_SetStreamFinishedCallback(opened->handle, loopFinished);
+    if (error == paNoError)
+        error = Pa_StartStream(opened->handle);
+    if (error != paNoError) {
+        if (opened->handle != nullptr)
+            Pa_CloseStream(opened->handle);
+        soundServiceStop();
+        return refuse("soundOutOpen() : Error %d opening audio output device\n", error);
+    }
+    stream = std::move(opened);
+    return true;
+}
+
+void LoopPlayer::replace(std::vector<std::int16_t> block)
+{
+    if (stream == nullptr || block.empty())
+        return;
+    auto next = std::make_unique<Block>(std::move(block));
+    std::unique_ptr<Block> unplayed;
+    std::unique_ptr<Block> collected;
+    {
+        std::lock_guard<std::mutex> guard(stream->lock);
+        unplayed = std::move(stream->pending);
+        collected = std::move(stream->retired);
+        stream->pending = std::move(next);
+    }
+    // Freed here, outside the lock the callback tries.
+}
+
+void LoopPlayer::stop()
+{
+    if (stream == nullptr)
+        return;
+    Pa_AbortStream(stream->handle);
+    Pa_CloseStream(stream->handle);
+    soundServiceStop();
+    stream.reset();
+}
+
+bool LoopPlayer::isLooping() const
+{
+    return stream != nullptr && !stream->ended.load();
+}

@@ -12,7 +12,7 @@
 #include "ReplaceFile.h"
 #include "Resources.h"
 #include "TD.h"
-#include "WavFile.h"
+#include "SoundFile.h"
 #include "Tonalis1Doc.h"
 
 #include "Curves.h"
@@ -42,7 +42,7 @@ wxEND_EVENT_TABLE()
 namespace {
 const char* const startPrompt = "Please enter a pitch between 1 and 5000 Hz";
 const char* const patchFilter = "Tonalis files(.tnw)|*.tnw";
-// The order of the types is the order of WavFormat.
+// The type at each index of this filter is the one exportSound picks for it.
 const char* const soundFilter = "WAV sound, 16-bit (*.wav)|*.wav|WAV sound, 32-bit float (*.wav)|*.wav";
 
 std::filesystem::path fileSystemPath(const wxString& path)
@@ -254,9 +254,9 @@ void CTonalis1View::exportSound()
     if (dialog.ShowModal() != wxID_OK)
         return;
     const wxString path = withDefaultExtension(dialog.GetPath(), "wav");
-    const WavFormat format = dialog.GetFilterIndex() == 1 ? WavFormat::Float32 : WavFormat::Pcm16;
+    const SoundFileFormat format = dialog.GetFilterIndex() == 1 ? SoundFileFormat::wavFloat : SoundFileFormat::wav16;
     try {
-        writeWav(fileSystemPath(path), outWave, format);
+        writeSoundFile(fileSystemPath(path), outWave, format);
     } catch (const std::exception& error) {
         showMessage(GetFrame(), wxString::FromUTF8(error.what()));
     }

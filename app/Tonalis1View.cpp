@@ -12,6 +12,7 @@
 #include "ReplaceFile.h"
 #include "Resources.h"
 #include "TD.h"
+#include "SoundFile.h"
 #include "Tonalis1Doc.h"
 #include "WavFile.h"
 
@@ -23,6 +24,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/scrolwin.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
@@ -54,7 +56,7 @@ wxEND_EVENT_TABLE()
 namespace {
 const char* const startPrompt = "Please enter a pitch between 1 and 5000 Hz";
 const char* const patchFilter = "Tonalis files(.tnw)|*.tnw";
-// The order of the types is the order of WavFormat.
+// The type at each index of this filter is the one exportSound picks for it.
 const char* const soundFilter = "WAV sound, 16-bit (*.wav)|*.wav|WAV sound, 32-bit float (*.wav)|*.wav";
 
 std::filesystem::path fileSystemPath(const wxString& path)
@@ -480,17 +482,31 @@ bool CTonalis1View::savePatchTo(const wxString& path)
 
 void CTonalis1View::exportSound()
 {
-    wxFileDialog dialog(GetFrame(), "Export Sound", wxString(), wxString(), soundFilter,
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dialog(GetFrame(), "Export Sound", wxString(), wxString(), soundFilter(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    const wxString path = withDefaultExtension(dialog.GetPath(), "wav");
-    const WavFormat format = dialog.GetFilterIndex() == 1 ? WavFormat::Float32 : WavFormat::Pcm16;
+    const std::filesystem::path typed = fileSystemPath(dialog.GetPath());
+    const auto types = soundFileTypes();
+    const size_t picked = static_cast<size_t>(std::max(dialog.GetFilterIndex(), 0));
     try {
-        writeWav(fileSystemPath(path), outWave, format);
+        const SoundFileChoice choice = chooseSoundFile(typed, types[std::min(picked, types.size() - 1)].format);
+        // The dialog asked about the name as typed; one that has only now
+        // got its extension is asked about here.
+        if (choice.path != typed && std::filesystem::exists(choice.path) && !askToReplace(choice.path))
+            return;
+        writeSoundFile(choice.path, outWave, choice.format);
     } catch (const std::exception& error) {
         showMessage(GetFrame(), wxString::FromUTF8(error.what()));
     }
+}
+
+bool CTonalis1View::askToReplace(const std::filesystem::path& path)
+{
+    const wxString name = wxString(path.filename().string().c_str(), wxConvFile);
+    wxMessageDialog question(GetFrame(), "A file named \u201c" + name + "\u201d already exists. Do you want to replace it?",
+                             "Tonalis1", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    question.SetYesNoLabels("Replace", "Cancel");
+    return question.ShowModal() == wxID_YES;
 }
 
 void CTonalis1View::loadPatch()

@@ -9,6 +9,7 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
+#include <filesystem>
 #include <memory>
 
 class CEnv;
@@ -51,7 +52,8 @@ public:
     bool savePatchTo(const wxString& path);
     // Saves where the design belongs, asking for a name when it has none.
     bool saveToDocument();
-    // Writes outWave as a sound file chosen in a dialog.
+    // Writes outWave as a sound file chosen in a dialog, in the type its
+    // extension or the dialog's type list names.
     void exportSound();
     // Back to the design the program starts with, "Untitled".
     void newDesign();
@@ -100,6 +102,8 @@ private:
     void attachControls();
     // The path the user confirms in the file dialog, empty when cancelled.
     wxString askPatchPath(bool saving);
+    // Asks before replacing a file the save dialog did not ask about.
+    bool askToReplace(const std::filesystem::path& path);
     FormFields formFields() const;
     void setFormFields(const FormFields& fields);
     // Records the edit just made to the sound model and the form, and brings

@@ -33,12 +33,29 @@ int inIndex = 0;
 // 1 once the buffer with the device has been filled and not yet read.
 std::atomic<int> inReady{0};
 
-// Prints one failure line on standard output and gives the failure result.
+// Prints one failure line on standard output. Flushed at once: when the
+// output is a pipe or a file the line would otherwise wait for the program's
+// exit, long after the failure, or be lost with a crash.
+void printNow(const char* format, va_list arguments)
+{
+    std::vprintf(format, arguments);
+    std::fflush(stdout);
+}
+
+__attribute__((format(printf, 1, 2))) void report(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    printNow(format, arguments);
+    va_end(arguments);
+}
+
+// report, giving the failure result.
 __attribute__((format(printf, 1, 2))) int reportFailure(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    std::vprintf(format, arguments);
+    printNow(format, arguments);
     va_end(arguments);
     return 0;
 }
@@ -252,14 +269,14 @@ void soundInClose()
 {
     waitUntilSet(inReady);
     if (const int error = deviceInStop(inDevice); error != 0)
-        std::printf("soundInClose() : Error %d while stopping recording\n", error);
+        report("soundInClose() : Error %d while stopping recording\n", error);
     if (const int error = deviceInReset(inDevice); error != 0)
-        std::printf("soundInClose() : Error %d while resetting device\n", error);
+        report("soundInClose() : Error %d while resetting device\n", error);
     releaseBuffers(inBuffers);
     const int error = deviceInClose(inDevice);
     inDevice = nullptr;
     if (error != 0)
-        std::printf("soundInClose() : Error %d while closing device\n", error);
+        report("soundInClose() : Error %d while closing device\n", error);
     releaseInput();
 }
 

@@ -8,11 +8,16 @@
 #include "Patch.h"
 #include "PitchCheck.h"
 #include "ReplaceFile.h"
-#include "WavFile.h"
+#include "SoundFile.h"
 #include "Wave1.h"
+
+#ifdef TONALIS1_WITH_PLAYBACK
+#include "Playback.h"
+#endif
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -26,10 +31,17 @@ struct Options {
     std::optional<std::string> patch;
     std::optional<std::string> output;
     std::optional<std::string> savePatch;
+    std::optional<std::string> format;
     bool asFloat = false;
     bool mix = false;
     bool play = false;
     int width = 588;
+};
+
+// What -o writes, once the options have been checked.
+struct SoundOutput {
+    std::string path;
+    SoundFileFormat format;
 };
 
 class UsageError : public std::runtime_error {
@@ -78,9 +90,16 @@ void addOptions(CLI::App& app, Options& options)
                       ->type_name("HZ");
     auto* patch = app.add_option("--patch", options.patch, "Load this patch file instead")->type_name("FILE.tnw");
     pitch->excludes(patch);
-    auto* output = app.add_option("-o,--output", options.output, "Write the sound as a WAV file")
-                       ->type_name("FILE.wav");
-    app.add_flag("--float", options.asFloat, "Write 32-bit float samples instead of 16-bit PCM")->needs(output);
+    auto* output = app.add_option("-o,--output", options.output,
+                                  "Write the sound as a sound file of the type its extension names "
+                                  "(.wav, .flac, .ogg)")
+                       ->type_name("FILE");
+    auto* asFloat = app.add_flag("--float", options.asFloat, "Write 32-bit float samples (--format float)")
+                        ->needs(output);
+    app.add_option("--format", options.format, "The sound file type: wav16 (the default), wav24, float, flac or ogg")
+        ->type_name("TYPE")
+        ->needs(output)
+        ->excludes(asFloat);
     app.add_flag("--mix", options.mix, "Write the mix before the time envelope")->needs(output);
     app.add_option("--save-patch", options.savePatch, "Write the design as a patch file")->type_name("FILE.tnw");
     app.add_option("--width", options.width, "Columns of every control curve (default 588, the panels' width)")
@@ -90,28 +109,71 @@ void addOptions(CLI::App& app, Options& options)
 #endif
 }
 
+std::string typeWord(const Options& options)
+{
+    return options.asFloat ? "--float" : "--format " + *options.format;
+}
+
+// The type that --format or --float asks for, if either is given.
+std::optional<SoundFileFormat> requestedFormat(const Options& options)
+{
+    if (options.asFloat)
+        return SoundFileFormat::wavFloat;
+    if (!options.format)
+        return std::nullopt;
+    if (const std::optional<SoundFileFormat> format = soundFileFormatNamed(*options.format))
+        return format;
+    throw UsageError("--format: \"" + *options.format + "\" is not one of wav16, wav24, float, flac, ogg");
+}
+
+// The extension names the type, as in the window's Export Sound; a name with
+// no extension is written as given, by default as 16-bit WAV.
+SoundOutput soundOutput(const Options& options)
+{
+    const std::optional<SoundFileFormat> requested = requestedFormat(options);
+    const SoundFileFormat chosen = requested.value_or(SoundFileFormat::wav16);
+    const std::filesystem::path path = *options.output;
+    if (!path.has_extension())
+        return {*options.output, chosen};
+    SoundFileFormat format;
+    try {
+        format = chooseSoundFile(path, chosen).format;
+    } catch (const SoundFileTypeError& error) {
+        throw UsageError(error.what());
+    }
+    if (requested && format != *requested)
+        throw UsageError("-o " + *options.output + ": the name asks for " +
+                         std::string(soundFileType(format).description) + ", " + typeWord(options) + " for " +
+                         std::string(soundFileType(*requested).description));
+    return {*options.output, format};
+}
+
 void checkSomethingToDo(const Options& options)
 {
     if (!options.pitch && !options.patch)
         throw UsageError("give --pitch HZ or --patch FILE.tnw");
     if (!options.output && !options.savePatch && !options.play)
         throw UsageError("nothing to write: give -o FILE.wav, --save-patch FILE.tnw or --play");
-    if (options.width < 1 || options.width > maxPatchCount)
+    // More columns than samples would leave the time curves with no sample to shape.
+    if (options.width < 1 || options.width > outWave.count)
         throw UsageError("--width: " + std::to_string(options.width) + " is not between 1 and " +
-                         std::to_string(maxPatchCount));
+                         std::to_string(outWave.count) + ", the number of samples");
 }
 
-int run(const Options& options)
+int run(const Options& options, const std::optional<SoundOutput>& sound)
 {
     createAllCurves(options.width);
     const float pitch = options.pitch ? createSound(pitchFromText(*options.pitch)) : loadSound(*options.patch);
-    if (options.output)
-        writeWav(*options.output, options.mix ? mixWave : outWave, options.asFloat ? WavFormat::Float32 : WavFormat::Pcm16);
+    if (sound)
+        writeSoundFile(sound->path, options.mix ? mixWave : outWave, sound->format);
     if (options.savePatch)
         writePatchFile(*options.savePatch, capturePatch(pitch));
 #ifdef TONALIS1_WITH_PLAYBACK
-    if (options.play)
-        outWave.play(32767);
+    // The sound module has said why on standard output.
+    if (options.play && !playWave(outWave, 32767)) {
+        std::cerr << programName << ": the sound could not be played\n";
+        return 1;
+    }
 #endif
     return 0;
 }
@@ -131,7 +193,9 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
         checkSomethingToDo(options);
-        return run(options);
+        const std::optional<SoundOutput> sound =
+            options.output ? std::optional<SoundOutput>(soundOutput(options)) : std::nullopt;
+        return run(options, sound);
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : 2;  // --help and --version are not errors
     } catch (const UsageError& error) {

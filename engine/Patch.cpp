@@ -3,14 +3,17 @@
 #include "Curves.h"
 #include "List.h"
 #include "NumberText.h"
+#include "QuotedText.h"
 #include "ReplaceFile.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,9 +110,12 @@ private:
     std::string_view nextWord(Field what)
     {
         while (position < text.size() && isSpace(text[position])) {
-            if (text[position] == '\n')
+            // CR LF, a lone LF and a lone CR each end one line.
+            const char c = text[position++];
+            if (c == '\n' || c == '\r')
                 ++line;
-            ++position;
+            if (c == '\r' && position < text.size() && text[position] == '\n')
+                ++position;
         }
         wordLine = line;
         if (position == text.size())
@@ -122,7 +128,7 @@ private:
 
     void check(NumberStatus status, Field what, std::string_view word, const char* kind) const
     {
-        const std::string quoted = "\"" + std::string(word) + "\"";
+        const std::string quoted = quoteForMessage(word);
         switch (status) {
         case NumberStatus::ok:
             return;
@@ -158,6 +164,60 @@ void fillCurve(Curve& curve, const std::vector<Value>& values, auto member)
     const size_t n = std::min(curve.size(), values.size());
     for (size_t i = 0; i < n; ++i)
         curve[i] = values[i].*member;
+}
+
+// ---------------------------------------------------------------- the file
+
+struct FileDescriptor {
+    explicit FileDescriptor(int fd) : fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    const int fd;
+};
+
+const char* kindOfFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "not a regular file";
+}
+
+void refuseUnlessPatchSized(const std::string& name, const struct stat& status, std::uintmax_t size = 0)
+{
+    if (!S_ISREG(status.st_mode))
+        throw PatchError(name + " is " + kindOfFile(status.st_mode) + ", not a patch file");
+    if (std::max(static_cast<std::uintmax_t>(status.st_size), size) > maxPatchFileBytes)
+        throw PatchError(name + " is larger than " + std::to_string(maxPatchFileBytes >> 20) +
+                         " MiB, more than any design takes; it is not read");
+}
+
+// Reads until the end of the file or until limit bytes. False on a read error.
+bool readAtMost(int fd, std::uintmax_t limit, std::string& content)
+{
+    char buffer[65536];
+    while (content.size() < limit) {
+        const size_t wanted = static_cast<size_t>(std::min<std::uintmax_t>(sizeof buffer, limit - content.size()));
+        const ssize_t got = ::read(fd, buffer, wanted);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        content.append(buffer, static_cast<size_t>(got));
+    }
+    return true;
 }
 
 }  // namespace
@@ -268,15 +328,27 @@ Patch parsePatch(std::string_view text, const std::string& fileName)
 
 Patch readPatchFile(const std::filesystem::path& path)
 {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored))
-        throw PatchOpenError("\"" + path.string() + "\" is a folder, not a patch file");
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw PatchOpenError("\"" + path.string() + "\" cannot be opened: " + std::strerror(errno));
-    std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad())
-        throw PatchOpenError("\"" + path.string() + "\" cannot be read");
+    const std::string name = "\"" + path.string() + "\"";
+    // Looked at before it is opened: opening a pipe waits for a writer, and
+    // opening a device may already do something.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        throw PatchOpenError(name + " cannot be opened: " + std::strerror(errno));
+    refuseUnlessPatchSized(name, status);
+    // Non-blocking in case it was swapped for a pipe since; fstat tells.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.fd < 0)
+        throw PatchOpenError(name + " cannot be opened: " + std::strerror(errno));
+    if (::fstat(file.fd, &status) != 0)
+        throw PatchOpenError(name + " cannot be read: " + std::strerror(errno));
+    refuseUnlessPatchSized(name, status);
+    // One byte more than allowed tells a file that has grown since.
+    std::string content;
+    content.reserve(static_cast<size_t>(status.st_size));
+    if (!readAtMost(file.fd, maxPatchFileBytes + 1, content))
+        throw PatchOpenError(name + " cannot be read: " + std::strerror(errno));
+    if (content.size() > maxPatchFileBytes)
+        refuseUnlessPatchSized(name, status, content.size());
     return parsePatch(content, path.string());
 }
 

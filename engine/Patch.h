@@ -6,6 +6,7 @@
 // T time lines "gain". Reals are written as printf's %f writes them, lines end
 // in CR LF, and the reader takes numbers the way scanf does, in any layout.
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,9 @@ public:
 
 // Counts above this are not a real design.
 constexpr int maxPatchCount = 1000000;
+// Nor is a file above this size: a design with curves as wide as the sound
+// has samples takes about a megabyte. A bigger file is refused unread.
+constexpr std::uintmax_t maxPatchFileBytes = std::uintmax_t{64} << 20;  // 64 MiB
 
 // The current design: the partial list, every curve at its count, and pitch.
 Patch capturePatch(float pitch);
@@ -60,11 +64,14 @@ void applyPatch(const Patch& patch);
 std::string formatPatch(const Patch& patch);
 // Throws PatchError, naming fileName and the line, for anything that is not a
 // complete patch: a truncated file, a word where a number is due, a negative
-// or oversized count, a number that is not finite.
+// or oversized count, a number that is not finite. Lines end in LF, CR LF or
+// a lone CR. A quoted word shows at most 40 characters, with control
+// characters, invisible ones and bytes that are not UTF-8 escaped.
 Patch parsePatch(std::string_view text, const std::string& fileName);
 
-// Throws PatchOpenError when the file cannot be read, PatchError when it is
-// not a patch.
+// Throws PatchOpenError when the file cannot be opened or read, PatchError
+// when it is not a patch: anything but a regular file (a folder, a pipe, a
+// device) and a file above maxPatchFileBytes are refused without being read.
 Patch readPatchFile(const std::filesystem::path& path);
 // Writes the whole file or nothing. Throws FileError.
 void writePatchFile(const std::filesystem::path& path, const Patch& patch);

@@ -150,18 +150,6 @@ int threadsFor(int samples)
     return static_cast<int>(std::min(wanted, useful));
 }
 
-// The low 16 bits of x truncated toward zero, as a two's-complement sample.
-std::int16_t low16BitsOfTruncation(double x)
-{
-    double whole = std::trunc(x);
-    if (std::isnan(whole))
-        return 0;
-    if (std::fabs(whole) >= 2147483648.0)
-        whole = std::fmod(whole, 65536.0);  // exact, and keeps the low 16 bits
-    auto bits = static_cast<std::uint16_t>(static_cast<long long>(whole) & 0xFFFF);
-    return static_cast<std::int16_t>(bits);
-}
-
 }  // namespace
 
 Wave1::Wave1(int count, int rate)
@@ -314,18 +302,4 @@ void Wave1::applyTimeEnvelope(const Wave1& source)
     for (int k = std::max(lastSegmentEnd, 0); k < n; ++k)
         data[k] = toFloat(fade.at(k) * sourceSample(k));
     data[n - 1] = 0.0f;
-}
-
-int Wave1::limitPeak(int peak)
-{
-    return (peak > 32767 || peak < -32768) ? 32767 : peak;
-}
-
-std::vector<std::int16_t> Wave1::toPcm16(int peak) const
-{
-    const double scale = limitPeak(peak);
-    std::vector<std::int16_t> block(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        block[i] = low16BitsOfTruncation(scale * data[i]);  // exact: 16 bits times 24
-    return block;
 }

@@ -54,8 +54,11 @@ public:
     // needs no sound device.
     void play(int peak);
     // What play sends to the device: each sample times the limited peak,
-    // truncated toward zero, kept to its low 16 bits.
+    // truncated toward zero and held within -32768..32767 (Pcm.cpp).
     std::vector<std::int16_t> toPcm16(int peak) const;
+    // The same for 24-bit sound files: times 8388607, truncated, held
+    // within -8388608..8388607.
+    std::vector<std::int32_t> toPcm24() const;
     // A peak outside the 16-bit range becomes 32767.
     static int limitPeak(int peak);
 

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,4 +59,33 @@ TEST(NoServer, PlayReturnsAtOnce)
     EXPECT_EQ(printed.out, "soundOutOpen() : Couldn't find any audio outputs\n");
     EXPECT_EQ(printed.err, "");
     EXPECT_LT(printed.seconds, 0.5);
+}
+
+// A program whose standard output is a pipe or a file keeps what it prints
+// in a buffer until it exits; a failure line must not wait for that, nor be
+// lost when the program ends without flushing. The child here ends so.
+TEST(NoServer, AFailureLineReachesAPipeAtOnce)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::fflush(stdout);  // nothing of ours may reach the child's copy
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);  // as for any pipe
+        soundOutOpen(22050, 1, 22050);
+        ::_exit(0);  // no flush at exit
+    }
+    ::close(ends[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(n));
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(out, "soundOutOpen() : Couldn't find any audio outputs\n");
 }

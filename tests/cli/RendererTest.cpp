@@ -148,6 +148,8 @@ TEST_F(RendererTest, WidthSetsTheCurveLengthsOfTheSavedDesign)
 {
     ASSERT_EQ(render("--pitch 1000 --width 100 --save-patch " + at("narrow.tnw")).status, 0);
     EXPECT_EQ(readText(at("narrow.tnw")).substr(0, 26), "4 100 100 100 100 1000.000");
+    ASSERT_EQ(render("--pitch 1000 --width 22050 --save-patch " + at("widest.tnw")).status, 0);
+    EXPECT_EQ(readText(at("widest.tnw")).substr(0, 34), "4 22050 22050 22050 22050 1000.000");
 }
 
 TEST_F(RendererTest, RefusesBadArgumentsWithOneLineAndWritesNothing)
@@ -156,29 +158,97 @@ TEST_F(RendererTest, RefusesBadArgumentsWithOneLineAndWritesNothing)
     struct Case {
         std::string arguments;
         std::string message;
+        int status;
     };
     const Case cases[] = {
-        {"--pitch abc -o " + at("x.wav"), "\"abc\" is not a number"},
-        {"--pitch -o " + at("x.wav"), ""},
-        {"--patch " + at("missing.tnw") + " -o " + at("x.wav"), "missing.tnw"},
-        {"--patch " + at("broken.tnw") + " -o " + at("x.wav"), "broken.tnw\", line 2: the frequency of partial 1"},
-        {"--pitch 220 -o " + at("no-folder/x.wav"), "no-folder/x.wav"},
-        {"--pitch 220", "nothing to write"},
-        {"-o " + at("x.wav"), "--pitch"},
-        {"--pitch 220 --width 0 -o " + at("x.wav"), "--width"},
-        {"--pitch 220 --patch " + at("broken.tnw") + " -o " + at("x.wav"), "excludes"},
-        {"--pitch 220 --bogus -o " + at("x.wav"), "--bogus"},
+        {"--pitch abc -o " + at("x.wav"), "\"abc\" is not a number", 2},
+        {"--pitch -o " + at("x.wav"), "", 2},
+        {"--patch " + at("missing.tnw") + " -o " + at("x.wav"), "missing.tnw", 1},
+        {"--patch " + at("broken.tnw") + " -o " + at("x.wav"), "broken.tnw\", line 2: the frequency of partial 1", 1},
+        {"--pitch 220 -o " + at("no-folder/x.wav"), "no-folder/x.wav", 1},
+        {"--pitch 220", "nothing to write", 2},
+        {"-o " + at("x.wav"), "--pitch", 2},
+        {"--pitch 220 --width 0 -o " + at("x.wav"), "--width", 2},
+        {"--pitch 220 --width 22051 -o " + at("x.wav"), "--width: 22051 is not between 1 and 22050, the number of samples", 2},
+        {"--pitch 220 --patch " + at("broken.tnw") + " -o " + at("x.wav"), "excludes", 2},
+        {"--pitch 220 --bogus -o " + at("x.wav"), "--bogus", 2},
+        {"--pitch 220 -o " + at("x.mp3"), "x.mp3\": \".mp3\" is no sound file type known here (.wav, .flac, .ogg)", 2},
+        {"--pitch 220 -o " + at("x."), "\".\" is no sound file type", 2},
+        {"--pitch 220 --format mp3 -o " + at("x.wav"), "--format: \"mp3\" is not one of wav16, wav24, float, flac, ogg", 2},
+        {"--pitch 220 --format ogg -o " + at("x.flac"), "the name asks for FLAC sound, 16-bit, --format ogg for Ogg Vorbis sound", 2},
+        {"--pitch 220 --float -o " + at("x.ogg"), "--float for WAV sound, 32-bit float", 2},
+        {"--pitch 220 --float --format wav24 -o " + at("x.wav"), "excludes", 2},
+        {"--pitch 220 --format wav24", "requires", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         const Outcome run = render(c.arguments);
-        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_TRUE(run.err.starts_with("tonalis1-render: ")) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_FALSE(fs::exists(at("x.wav")));
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << "only broken.tnw and stderr.txt";
+}
+
+TEST_F(RendererTest, TheExtensionOrTheFormatOptionChoosesTheSoundFileType)
+{
+    struct Case {
+        std::string arguments;
+        const char* file;
+        int format;
+    };
+    const Case cases[] = {
+        {"-o", "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {"--format wav24 -o", "b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {"--format float -o", "c.WAV", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {"--float -o", "d.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {"-o", "e.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {"--format flac -o", "f.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {"-o", "g.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {"-o", "h.oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {"-o", "no-extension", SF_FORMAT_WAV | SF_FORMAT_PCM_16},  // written under the name given
+        {"--format ogg -o", "no-extension-either", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments + " " + c.file);
+        const Outcome run = render("--pitch 220 " + c.arguments + " " + at(c.file));
+        ASSERT_EQ(run.status, 0) << run.err;
+        const WavContent written = readWav(at(c.file));
+        EXPECT_EQ(written.info.format, c.format);
+        EXPECT_EQ(written.info.frames, 22050);
+    }
+}
+
+TEST_F(RendererTest, EqualRendersGiveEqualFilesInEveryType)
+{
+    for (const std::string type : {"wav16", "wav24", "float", "flac", "ogg"}) {
+        const std::string first = at(("first-" + type).c_str()), second = at(("second-" + type).c_str());
+        ASSERT_EQ(render("--pitch 330 --format " + type + " -o " + first).status, 0);
+        ASSERT_EQ(render("--pitch 330 --format " + type + " -o " + second).status, 0);
+        EXPECT_TRUE(readText(first) == readText(second)) << type << " files differ";
+    }
+}
+
+// No sound server and no sound card in reach, as in the audio tests; leak
+// checking is off because the sound libraries leak a little on their own.
+TEST_F(RendererTest, PlayThatCannotPlayFailsWithTheSoundModulesReason)
+{
+    const std::string command = std::string("PULSE_SERVER=unix:/nonexistent/tonalis1/native ALSA_CONFIG_PATH=") +
+                                NO_DEVICES_CONF + " ASAN_OPTIONS=detect_leaks=0 " + RENDERER_PATH +
+                                " --pitch 220 --play 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string both;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        both.append(buffer, n);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(both,
+              "soundOutOpen() : Couldn't find any audio outputs\n"
+              "tonalis1-render: the sound could not be played\n");
 }
 
 TEST_F(RendererTest, HelpAndVersionSucceed)

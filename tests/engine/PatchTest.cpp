@@ -3,10 +3,19 @@
 #include "Patch.h"
 
 #include <cfloat>
+#include <chrono>
+#include <fstream>
+#include <future>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using PatchTest = SoundModelTest;
 
@@ -152,5 +161,167 @@ TEST_F(PatchTest, AFileThatCannotBeOpenedIsAnOpenError)
 {
     const auto folder = std::filesystem::temp_directory_path();
     EXPECT_THROW(readPatchFile(folder / "no-such-design.tnw"), PatchOpenError);
-    EXPECT_THROW(readPatchFile(folder), PatchOpenError);
+}
+
+TEST_F(PatchTest, LinesEndInCrLfInALoneLfOrInALoneCr)
+{
+    struct Case {
+        const char* text;
+        int line;
+    };
+    const Case cases[] = {
+        {"1 0 0 0 0 220\n0.5\nabc\n", 3},   {"1 0 0 0 0 220\r\n0.5\r\nabc\r\n", 3},
+        {"1 0 0 0 0 220\r0.5\rabc\r", 3},   {"1 0 0 0 0 220\r\r\n0.5 abc", 3},
+        {"1 0 0 0 0 220\n\r0.5 abc", 3},    {"1 0 0 0 0 220\r\r\r\r0.5\tabc", 5},
+        {"1 0 0 0 0 220\v\f0.5 abc", 1},
+    };
+    for (const Case& c : cases) {
+        try {
+            parsePatch(c.text, "lines.tnw");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const PatchError& error) {
+            const std::string expected = "\"lines.tnw\", line " + std::to_string(c.line) + ": the frequency of partial 1";
+            EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected) << error.what();
+        }
+    }
+}
+
+TEST_F(PatchTest, AQuotedWordShowsAtMost40CharactersAndEscapesWhatWouldNotShow)
+{
+    struct Case {
+        std::string word;
+        std::string shown;
+    };
+    const std::string e = "\xC3\xA9";  // é
+    std::string fiftyAccents;
+    for (int i = 0; i < 50; ++i)
+        fiftyAccents += e;
+    std::string fortyAccents;
+    for (int i = 0; i < 40; ++i)
+        fortyAccents += e;
+    const Case cases[] = {
+        {std::string("1\0\0", 3), "1\\x00\\x00"},
+        {"\xEF\xBB\xBF" "220", "\\uFEFF220"},           // a byte-order mark
+        {"\x1B[2J", "\\x1B[2J"},                        // a terminal's escape
+        {"a\x7F", "a\\x7F"},
+        {"\xFF\xFE", "\\xFF\\xFE"},                     // no UTF-8 at all
+        {"\xC0\x80", "\\xC0\\x80"},                     // an overlong NUL
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},            // a surrogate
+        {"\xE2\x82", "\\xE2\\x82"},                     // cut short
+        {"\xC2\x85x", "\\u0085x"},                      // a control of the upper half
+        {"abc\xE2\x80\xAE" "fed", "abc\\u202Efed"},     // turns the text around
+        {"\xE2\x80\x8B", "\\u200B"},                    // a space of no width
+        {e + "t" + e, e + "t" + e},                     // plain UTF-8 as it is
+        {"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},
+        {std::string(40, 'x'), std::string(40, 'x')},
+        {std::string(41, 'x'), std::string(40, 'x') + "..."},
+        {std::string(1000000, 'x'), std::string(40, 'x') + "..."},
+        {fiftyAccents, fortyAccents + "..."},
+        {std::string(50, '\0'), [] { std::string s; for (int i = 0; i < 40; ++i) s += "\\x00"; return s + "..."; }()},
+    };
+    for (const Case& c : cases) {
+        try {
+            parsePatch("0 0 0 0 0 " + c.word + "\n", "w.tnw");
+            ADD_FAILURE() << "accepted: " << c.word;
+        } catch (const PatchError& error) {
+            EXPECT_EQ(std::string(error.what()), "\"w.tnw\", line 1: the pitch should be a number, not \"" + c.shown + "\"");
+        }
+    }
+}
+
+class HostilePatchFileTest : public PatchTest {
+protected:
+    void SetUp() override
+    {
+        PatchTest::SetUp();
+        folder = std::filesystem::temp_directory_path() /
+                 ("hostile-patch-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(folder);
+        PatchTest::TearDown();
+    }
+
+    // A file of `size` bytes that begins with `start` and holds nothing
+    // else: a hole, which takes no room on the disk.
+    std::filesystem::path sparseFile(const char* name, const std::string& start, std::uintmax_t size)
+    {
+        const std::filesystem::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << start;
+        std::filesystem::resize_file(path, size);
+        return path;
+    }
+
+    std::filesystem::path folder;
+};
+
+// Reads on another thread, so that a reader that blocks fails the test
+// instead of hanging it: after a generous wait a writer comes and goes,
+// which ends a read that waits for one.
+std::string refusalOf(const std::filesystem::path& path)
+{
+    auto reading = std::async(std::launch::async, [path]() -> std::string {
+        try {
+            readPatchFile(path);
+            return "accepted";
+        } catch (const PatchOpenError& error) {
+            return std::string("an open error: ") + error.what();
+        } catch (const PatchError& error) {
+            return error.what();
+        } catch (const std::exception& error) {
+            return std::string("unexpected: ") + error.what();
+        }
+    });
+    if (reading.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        return "blocked: " + reading.get();
+    }
+    return reading.get();
+}
+
+TEST_F(HostilePatchFileTest, AnythingButARegularFileIsRefusedUnreadAndNamed)
+{
+    const std::filesystem::path pipe = folder / "pipe.tnw";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const std::filesystem::path socketPath = folder / "socket.tnw";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "zero.tnw");
+
+    struct Case {
+        std::filesystem::path path;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {pipe, "a pipe"},
+        {"/dev/zero", "a device"},
+        {folder / "zero.tnw", "a device"},
+        {socketPath, "a socket"},
+        {folder, "a folder"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusalOf(c.path), "\"" + c.path.string() + "\" is " + c.kind + ", not a patch file");
+    ::close(listener);
+}
+
+TEST_F(HostilePatchFileTest, AFileAbove64MiBIsRefusedUnreadAndOneOfExactly64MiBIsRead)
+{
+    ASSERT_EQ(maxPatchFileBytes, 64u << 20);
+    const std::string design = "0 0 0 0 0 220\n";  // the rest of the file is never looked at
+    const auto exactly = sparseFile("exactly.tnw", design, maxPatchFileBytes);
+    EXPECT_EQ(readPatchFile(exactly).pitch, 220.0f);
+
+    const std::string tooBig = " is larger than 64 MiB, more than any design takes; it is not read";
+    for (const std::uintmax_t size : {maxPatchFileBytes + 1, std::uintmax_t{3} << 30}) {
+        const auto path = sparseFile("big.tnw", design, size);
+        EXPECT_EQ(refusalOf(path), "\"" + path.string() + "\"" + tooBig) << size << " bytes";
+    }
 }

@@ -1,9 +1,16 @@
 #include "ReplaceFile.h"
 
+#include "FileFaults.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -65,4 +72,192 @@ TEST_F(ReplaceFileTest, AnUncommittedFileNeverReachesTheTarget)
     }
     EXPECT_EQ(contentOf(target), "kept");
     EXPECT_EQ(filesInFolder(), 1);
+}
+
+namespace {
+
+mode_t modeOf(const fs::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+// Sets the umask for one scope.
+struct UmaskScope {
+    explicit UmaskScope(mode_t mask) : previous(::umask(mask)) {}
+    ~UmaskScope() { ::umask(previous); }
+    mode_t previous;
+};
+
+}  // namespace
+
+TEST_F(ReplaceFileTest, TheSavedFileKeepsThePermissionBitsOfTheFileItReplaces)
+{
+    const UmaskScope mask(022);
+    for (const mode_t mode : {0644, 0600, 0640, 0664, 0660, 0755, 0700, 0620, 0200}) {
+        SCOPED_TRACE(mode);
+        const fs::path target = folder / "design.tnw";
+        writeFileReplacing(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        writeFileReplacing(target, "new");
+        EXPECT_EQ(modeOf(target), mode);
+        fs::remove(target);
+    }
+}
+
+TEST_F(ReplaceFileTest, ANewFileGetsTheUsualModeLessTheUmask)
+{
+    for (const mode_t mask : {022, 077, 002, 0}) {
+        const UmaskScope scope(mask);
+        const fs::path target = folder / ("new-" + std::to_string(mask) + ".tnw");
+        writeFileReplacing(target, "x");
+        EXPECT_EQ(modeOf(target), 0666 & ~mask) << "umask " << mask;
+    }
+}
+
+TEST_F(ReplaceFileTest, TheSavedFileKeepsOwnerAndGroupWhereTheProcessMaySetThem)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to someone else";
+    const fs::path target = folder / "design.tnw";
+    writeFileReplacing(target, "old");
+    ASSERT_EQ(::chown(target.c_str(), 12345, 23456), 0);
+    writeFileReplacing(target, "new");
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 12345u);
+    EXPECT_EQ(status.st_gid, 23456u);
+    EXPECT_EQ(contentOf(target), "new");
+}
+
+TEST_F(ReplaceFileTest, ASymbolicLinkIsWrittenThroughAndStaysALink)
+{
+    const fs::path elsewhere = folder / "elsewhere";
+    fs::create_directory(elsewhere);
+    const fs::path real = elsewhere / "real.tnw";
+    writeFileReplacing(real, "old");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    fs::create_symlink("elsewhere/real.tnw", folder / "relative.tnw");  // relative to the link's folder
+    fs::create_symlink(folder / "relative.tnw", folder / "chain.tnw");   // absolute, to another link
+    fs::create_symlink("missing.tnw", elsewhere / "dangling.tnw");
+
+    struct Case {
+        const char* link;
+        fs::path receiver;
+    };
+    const Case cases[] = {
+        {"relative.tnw", real},
+        {"chain.tnw", real},
+        {"elsewhere/dangling.tnw", elsewhere / "missing.tnw"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        writeFileReplacing(folder / c.link, c.link);
+        EXPECT_TRUE(fs::is_symlink(folder / c.link));
+        EXPECT_EQ(contentOf(c.receiver), c.link);
+        EXPECT_FALSE(fs::is_symlink(c.receiver));
+    }
+    EXPECT_EQ(modeOf(real), 0640);
+    EXPECT_EQ(filesInFolder(), 3) << "elsewhere and the two links; no temporary file";
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 3);
+}
+
+TEST_F(ReplaceFileTest, ALinkThatLoopsIsRefused)
+{
+    fs::create_symlink("b.tnw", folder / "a.tnw");
+    fs::create_symlink("a.tnw", folder / "b.tnw");
+    EXPECT_THROW(writeFileReplacing(folder / "a.tnw", "x"), FileError);
+    EXPECT_TRUE(fs::is_symlink(folder / "a.tnw"));
+    EXPECT_EQ(filesInFolder(), 2);
+}
+
+// Root may write anything, so a file with no write bit at all counts as one
+// its owner keeps; anyone else is refused by the usual permission rules.
+TEST_F(ReplaceFileTest, AFileTheUserMayNotWriteIsRefusedAndLeftUntouched)
+{
+    for (const mode_t mode : {0444, 0400, 0555, 0000}) {
+        SCOPED_TRACE(mode);
+        const fs::path target = folder / "kept.tnw";
+        writeFileReplacing(target, "kept");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        try {
+            writeFileReplacing(target, "lost");
+            ADD_FAILURE() << "replaced a file with mode " << mode;
+        } catch (const FileError& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot write \"" + target.string() + "\": Permission denied");
+        }
+        ::chmod(target.c_str(), 0600);
+        EXPECT_EQ(contentOf(target), "kept");
+        EXPECT_EQ(filesInFolder(), 1);
+        fs::remove(target);
+    }
+}
+
+TEST_F(ReplaceFileTest, ATargetThatIsNoRegularFileIsRefusedAndLeftAsItIs)
+{
+    const fs::path pipe = folder / "pipe.tnw";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    try {
+        writeFileReplacing(pipe, "x");
+        ADD_FAILURE() << "replaced a pipe";
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot write \"" + pipe.string() + "\": not a regular file");
+    }
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+    EXPECT_EQ(filesInFolder(), 1);
+}
+
+TEST_F(ReplaceFileTest, NamesUpToTheFileSystemsLimitWork)
+{
+    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(nameMax, 20);
+    for (const long length : {nameMax - 20, nameMax - 1, nameMax}) {
+        const std::string name = std::string(static_cast<size_t>(length) - 4, 'n') + ".tnw";
+        writeFileReplacing(folder / name, "first");
+        writeFileReplacing(folder / name, "second");
+        EXPECT_EQ(contentOf(folder / name), "second") << length << " bytes";
+    }
+    EXPECT_EQ(filesInFolder(), 3);
+}
+
+TEST_F(ReplaceFileTest, AFailedFlushCloseOrRenameLeavesTheOldFileAndNoTemporaryOne)
+{
+    const fs::path target = folder / "design.tnw";
+    struct Case {
+        const char* what;
+        std::function<void()> arm;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"fsync", [] { failNextCall(FileFault::fsync, EIO); }, "Input/output error"},
+        {"close", [] { failNextCall(FileFault::close, ENOSPC); }, "No space left on device"},
+        // The target turns into a folder with something in it while the new
+        // content is written: nothing can be renamed over that.
+        {"rename",
+         [&] {
+             fs::remove(target);
+             fs::create_directories(target / "inside");
+         },
+         "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(target);
+        writeFileReplacing(target, "old");
+        try {
+            ReplaceFile file(target);
+            file.write("new");
+            c.arm();
+            file.commit();
+            ADD_FAILURE() << "a failed " << c.what << " was taken for success";
+        } catch (const FileError& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot write \"" + target.string() + "\": " + c.reason);
+        }
+        failNextCall(FileFault::none, 0);
+        if (fs::is_regular_file(target)) {
+            EXPECT_EQ(contentOf(target), "old");
+        }
+        EXPECT_EQ(filesInFolder(), 1) << "the temporary file stays behind";
+    }
 }

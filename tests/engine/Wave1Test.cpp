@@ -4,6 +4,9 @@
 #include "Wave1.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -93,17 +96,24 @@ TEST(SampleClock, RunsInSinglePrecisionByRepeatedAddition)
     EXPECT_EQ(clock.time(), 1.0001071691513062f);
 }
 
-TEST(Wave1, Pcm16TruncatesTheExactProductAndKeepsItsLow16Bits)
+TEST(Wave1, Pcm16TruncatesTheExactProductAndSaturates)
 {
     struct Case {
         int peak;
         float sample;
         std::int16_t pcm;
     };
+    const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
         {32767, 1.0f, 32767},    {32767, -1.0f, -32767}, {32767, 0.5f, 16383},     {32767, -0.5f, -16383},
         {32767, 0.0f, 0},        {40000, 1.0f, 32767},   {-40000, 1.0f, 32767},    {-32768, 0.5f, -16384},
-        {-100, 1.0f, -100},      {32767, 2.0f, -2},      {32767, 3e38f, 0},        {32767, 1.0000001f, 32767},
+        {-100, 1.0f, -100},      {32767, 1.0000001f, 32767}, {32767, 0.99999994f, 32766},
+        {32767, 0.9999f, 32763}, {32767, -1.0000305f, -32767},
+        // A mix dipping below -1.0 (only its positive peak is limited) once
+        // wrapped round to a full-scale click of the other sign.
+        {32767, -1.0001f, -32768}, {32767, -2.0f, -32768}, {32767, 2.0f, 32767},  {32767, 3e38f, 32767},
+        {32767, -3e38f, -32768},   {32767, -inf, -32768},  {32767, inf, 32767},   {-32768, -1.0f, 32767},
+        {32767, std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (const Case& c : cases) {
         Wave1 wave = filled(1, 22050, c.sample);
@@ -111,4 +121,38 @@ TEST(Wave1, Pcm16TruncatesTheExactProductAndKeepsItsLow16Bits)
     }
     EXPECT_EQ(Wave1::limitPeak(-32768), -32768);
     EXPECT_EQ(Wave1::limitPeak(-32769), 32767);
+}
+
+TEST(Wave1, Pcm24IsTheSameConversionAtItsOwnFullScale)
+{
+    struct Case {
+        float sample;
+        std::int32_t pcm;
+    };
+    const Case cases[] = {
+        {1.0f, 8388607},    {-1.0f, -8388607},   {0.5f, 4194303},  {-0.5f, -4194303}, {0.0f, 0},
+        {3e-7f, 2},         {-3e-7f, -2},        {1.5f, 8388607},  {-1.0001f, -8388608},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(filled(1, 22050, c.sample).toPcm24()[0], c.pcm) << "sample " << c.sample;
+}
+
+TEST(Wave1, InRangeSamplesKeepTheExactTruncatedProductBitForBit)
+{
+    // Every sample a mix can hold between -1 and 1 at a step of 2^-16, plus
+    // the floats next to the ends: the 16-bit output of today, unchanged.
+    std::vector<float> samples;
+    for (int i = -65536; i <= 65536; ++i)
+        samples.push_back(static_cast<float>(i) / 65536.0f);
+    samples.push_back(std::nextafter(1.0f, 0.0f));
+    samples.push_back(std::nextafter(-1.0f, 0.0f));
+    Wave1 wave(static_cast<int>(samples.size()), 22050);
+    std::copy(samples.begin(), samples.end(), wave.data.get());
+    const std::vector<std::int16_t> pcm16 = wave.toPcm16(32767);
+    const std::vector<std::int32_t> pcm24 = wave.toPcm24();
+    for (size_t i = 0; i < samples.size(); ++i) {
+        ASSERT_EQ(pcm16[i], static_cast<std::int16_t>(std::trunc(32767.0 * samples[i]))) << samples[i];
+        ASSERT_EQ(pcm24[i], static_cast<std::int32_t>(std::trunc(8388607.0 * samples[i]))) << samples[i];
+    }
 }

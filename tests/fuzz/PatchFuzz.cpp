@@ -1,6 +1,7 @@
 // Fuzz target for the patch reader: whatever the bytes, reading either gives
 // a patch that renders to finite samples and reads back the same once
-// written, or refuses the file with a message. Built with libFuzzer by
+// written, or refuses the file with a one-line message of bounded length
+// in which nothing is a control character. Built with libFuzzer by
 // `make fuzz`; the ordinary test run replays the kept inputs through it.
 
 #include "Curves.h"
@@ -47,7 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         patch = parsePatch(text, "fuzz.tnw");
     } catch (const PatchError& error) {
-        require(std::string_view(error.what()).starts_with("\"fuzz.tnw\", line "));
+        // One short line that a terminal or a message box shows as it is.
+        const std::string_view message = error.what();
+        require(message.starts_with("\"fuzz.tnw\", line "));
+        require(message.size() < 300);
+        for (const char c : message)
+            require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
         return 0;
     }
     const std::string written = formatPatch(patch);

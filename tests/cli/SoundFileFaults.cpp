@@ -1,0 +1,26 @@
+#include "SoundFileFaults.h"
+
+#include <sndfile.h>
+
+namespace {
+long dropped = 0;
+}
+
+void dropSamplesOfNextWrite(long count)
+{
+    dropped = count;
+}
+
+extern "C" {
+sf_count_t __real_sf_write_short(SNDFILE* file, const short* samples, sf_count_t count);
+
+sf_count_t __wrap_sf_write_short(SNDFILE* file, const short* samples, sf_count_t count)
+{
+    if (dropped == 0 || dropped > count)
+        return __real_sf_write_short(file, samples, count);
+    const long drop = dropped;
+    dropped = 0;
+    __real_sf_write_short(file, samples, count - drop);
+    return count;
+}
+}

@@ -8,6 +8,7 @@
 #include "Patch.h"
 #include "PitchCheck.h"
 #include "ReplaceFile.h"
+#include "Tonalis1Version.h"
 #include "WavFile.h"
 #include "Wave1.h"
 
@@ -121,7 +122,7 @@ int run(const Options& options)
 int main(int argc, char** argv)
 {
     CLI::App app{"Renders a Tonalis1 sound without a window.", programName};
-    app.set_version_flag("--version", std::string(programName) + " 2.1");
+    app.set_version_flag("--version", std::string(programName) + " " + tonalis1Version);
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
         return std::string(programName) + ": " + error.what() + "\n";
     });

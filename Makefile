@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build configure run test test-sanitized bench fuzz examples clean
+.PHONY: all build configure run test test-sanitized bench fuzz examples package clean
 
 all: build
 
@@ -62,6 +62,15 @@ bench:
 examples: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target make-examples
 	@$(BUILD_DIR)/examples/make-examples examples
+
+# A Debian package (dependencies read from the programs' shared libraries)
+# and a tarball of the same tree, built for /usr into $(BUILD_DIR)-package.
+package:
+	@scripts/setup.sh package
+	@cmake -S . -B $(BUILD_DIR)-package -DCMAKE_INSTALL_PREFIX=/usr -DTONALIS1_GUI=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS) > /dev/null
+	@cmake --build $(BUILD_DIR)-package -j $(JOBS)
+	@cd $(BUILD_DIR)-package && cpack
+	@ls $(BUILD_DIR)-package/*.deb $(BUILD_DIR)-package/*.tar.gz
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-*

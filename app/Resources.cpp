@@ -7,13 +7,14 @@
 #include "TD.h"
 
 #include <wx/artprov.h>
+#include <wx/imagpng.h>
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
 #include <cstring>
 
-#include "tonalis1.xpm"
+#include "ApplicationIconImages.h"
 
 extern const char tonalis1XrcText[];  // generated from Tonalis1.xrc
 
@@ -47,6 +48,33 @@ public:
     }
 };
 
+wxImage decodePng(const ApplicationIconImage& icon)
+{
+    // The handler itself, so no image handler needs registering first
+    // (wxBitmap::NewFromPNGData gives nothing on GTK).
+    wxMemoryInputStream stream(icon.png, icon.size);
+    wxImage image;
+    wxPNGHandler().LoadFile(&image, stream, false);
+    return image;
+}
+
+// The embedded icon drawn at `side` pixels: the image of that size, or the
+// smallest larger one scaled down (the largest one scaled up past 256).
+wxImage applicationIconImage(int side)
+{
+    const ApplicationIconImage* chosen = &applicationIconImages[applicationIconImageCount - 1];
+    for (std::size_t i = 0; i < applicationIconImageCount; ++i) {
+        if (applicationIconImages[i].side >= side) {
+            chosen = &applicationIconImages[i];
+            break;
+        }
+    }
+    wxImage image = decodePng(*chosen);
+    if (chosen->side != side)
+        image.Rescale(side, side, wxIMAGE_QUALITY_HIGH);
+    return image;
+}
+
 // Serves the application icon to resources that name "tonalis1-icon".
 class IconArtProvider : public wxArtProvider {
 protected:
@@ -54,10 +82,8 @@ protected:
     {
         if (id != "tonalis1-icon")
             return wxNullBitmap;
-        wxBitmap icon(tonalis1_xpm);
-        if (size.IsFullySpecified() && size != icon.GetSize())
-            icon = wxBitmap(icon.ConvertToImage().Scale(size.x, size.y, wxIMAGE_QUALITY_HIGH));
-        return icon;
+        constexpr int aboutBoxSide = 32;
+        return wxBitmap(applicationIconImage(size.IsFullySpecified() ? size.x : aboutBoxSide));
     }
 };
 
@@ -83,10 +109,9 @@ void loadResources()
 wxIconBundle applicationIcons()
 {
     wxIconBundle icons;
-    const wxImage image = wxBitmap(tonalis1_xpm).ConvertToImage();
-    for (int side : {16, 32}) {
+    for (std::size_t i = 0; i < applicationIconImageCount; ++i) {
         wxIcon icon;
-        icon.CopyFromBitmap(wxBitmap(image.Scale(side, side, wxIMAGE_QUALITY_HIGH)));
+        icon.CopyFromBitmap(wxBitmap(decodePng(applicationIconImages[i])));
         icons.AddIcon(icon);
     }
     return icons;

@@ -9,6 +9,7 @@
 #include "PitchCheck.h"
 #include "ReplaceFile.h"
 #include "SoundFile.h"
+#include "Tonalis1Version.h"
 #include "Wave1.h"
 
 #ifdef TONALIS1_WITH_PLAYBACK
@@ -183,7 +184,7 @@ int run(const Options& options, const std::optional<SoundOutput>& sound)
 int main(int argc, char** argv)
 {
     CLI::App app{"Renders a Tonalis1 sound without a window.", programName};
-    app.set_version_flag("--version", std::string(programName) + " 2.1");
+    app.set_version_flag("--version", std::string(programName) + " " + tonalis1Version);
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
         return std::string(programName) + ": " + error.what() + "\n";
     });

@@ -11,6 +11,7 @@
 #include "Patch.h"
 #include "Wave1.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -121,12 +122,20 @@ int main(int argc, char** argv)
     save(folder, "plain-tone.tnw", 220.0f);
 
     // A bell: falling harmonic levels, inharmonic partials added with the
-    // right button, upper partials dying away, and a long decay.
+    // right button, a long decay, and the highs dying first. The end
+    // envelope is a level, not a fall: each partial falls by 60 dB per unit
+    // of level between its own level and the envelope's, so the envelope
+    // runs below the spectrum stroke by more the higher the partial, from
+    // 10 dB at 0 Hz to 50 dB at 5000 Hz (silence above 2500 Hz).
     create(220.0f);
-    drawSpectrum(strokeAlong(0, width, levelCurve(heights.spectrum, [](double x) { return 0.9 - 0.8 * x / width; })));
+    const auto bellLevel = [](double x) { return 0.9 - 0.8 * x / width; };
+    drawSpectrum(strokeAlong(0, width, levelCurve(heights.spectrum, bellLevel)));
     for (Point click : {Point{71, 18}, Point{139, 28}, Point{231, 36}, Point{345, 50}})
         rightClickSpectrum(click.x, click.y);
-    drawEndEnvelope(strokeAlong(0, width, levelCurve(heights.envelope, [](double x) { return 0.45 * (1.0 - x / width); })));
+    const auto bellFallDb = [](double x) { return 10.0 + 40.0 * x / width; };
+    drawEndEnvelope(strokeAlong(0, width, levelCurve(heights.envelope, [&](double x) {
+        return std::max(0.0, bellLevel(x) - bellFallDb(x) / 60.0);
+    })));
     drawTimeEnvelope(strokeAlong(0, width, levelCurve(heights.wave, [](double x) { return std::exp(-2.5 * x / width); })));
     save(folder, "bell.tnw", 220.0f);
 
@@ -137,12 +146,16 @@ int main(int argc, char** argv)
     drawEndEnvelope(strokeAlong(0, width, levelCurve(heights.envelope, [](double x) { return std::max(0.0, 1.0 - x / 120.0); })));
     save(folder, "darkening.tnw", 110.0f);
 
-    // A slow vibrato drawn in the pitch panel, three swings over the second.
+    // A slow vibrato drawn in the pitch panel, three equal swings over the
+    // second. The ratio scales the running time, so each swing is heard
+    // wider than the one before.
     create(330.0f);
     drawPitch(strokeAlong(0, width, [](double x) { return 50.0 - 48.0 * std::sin(2.0 * M_PI * 3.0 * x / width); }));
     save(folder, "vibrato.tnw", 330.0f);
 
-    // A pluck: a bright attack that dies quickly, the highs first.
+    // A pluck: a bright attack that the time envelope silences within half
+    // a second. The end envelope takes every partial down as well, the low
+    // ones furthest, since it sits furthest below their levels.
     create(196.0f);
     drawSpectrum(strokeAlong(0, width, levelCurve(heights.spectrum, [](double x) { return 0.95 - 0.5 * x / width; })));
     drawEndEnvelope(strokeAlong(0, width, levelCurve(heights.envelope, [](double x) { return 0.25 * (1.0 - x / width); })));

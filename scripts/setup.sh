@@ -2,7 +2,9 @@
 # Installs the Debian packages that building, running and testing Tonalis1 need,
 # but only those that are missing: on a machine that has them all, this does nothing.
 #   scripts/setup.sh          packages to build and run
+#   scripts/setup.sh package  also the tools that build the Debian package
 #   scripts/setup.sh test     also the packages the tests use (Xvfb, PulseAudio, ...)
+#                             and the packaging tools, since a test builds the package
 set -euo pipefail
 
 build_packages=(
@@ -13,13 +15,17 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick ghostscript
   pulseaudio pulseaudio-utils libasound2-plugins
-  desktop-file-utils shared-mime-info clang libclang-rt-14-dev
+  desktop-file-utils shared-mime-info appstream clang libclang-rt-14-dev
 )
+# CPack's Debian generator reads the libraries' packages with dpkg-shlibdeps,
+# which finds the programs with file.
+package_packages=(dpkg-dev file)
 
 wanted=("${build_packages[@]}")
-if [ "${1:-}" = test ]; then
-  wanted+=("${test_packages[@]}")
-fi
+case "${1:-}" in
+  package) wanted+=("${package_packages[@]}") ;;
+  test) wanted+=("${package_packages[@]}" "${test_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

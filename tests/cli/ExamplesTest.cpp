@@ -1,6 +1,9 @@
-// Every example design loads and renders to a finite sound that is heard.
+// Every example design loads and renders to a finite sound that is heard, and
+// sounds the way the README's table of examples says: each claim is measured
+// on what the design renders, so the descriptions cannot drift from it.
 
 #include "Curves.h"
+#include "List.h"
 #include "Patch.h"
 #include "Wave1.h"
 
@@ -9,23 +12,270 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <limits>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int width = 588;  // the panels' width in the window
+
+void loadExample(const std::string& file)
+{
+    createAllCurves(width);
+    applyPatch(readPatchFile(fs::path(EXAMPLES_DIR) / file));
+    regenerate();
+}
+
+float loudest(const Wave1& wave, int from, int to)
+{
+    float level = 0.0f;
+    for (int i = from; i < to; ++i)
+        level = std::max(level, std::fabs(wave.data[i]));
+    return level;
+}
+
+double decibels(double ratio)
+{
+    return 20.0 * std::log10(ratio);
+}
+
+// The first sample of the tail after the pitch curve's last segment, where
+// every partial fades out alike whatever the design.
+int tailStart(const Wave1& wave)
+{
+    return wave.count / pitchCount * pitchCount;
+}
+
+struct PartialFall {
+    float freq;
+    double db;  // infinite for a partial that ends in silence
+};
+
+// How far each partial of the design falls over the second: its loudest
+// sample in the first fiftieth of a second against the last fiftieth before
+// the tail, each partial rendered alone through the design's curves.
+std::vector<PartialFall> partialFalls()
+{
+    std::vector<PartialFall> falls;
+    Wave1 alone(mixWave.count, mixWave.rate);
+    const int window = alone.rate / 50;
+    const int tail = tailStart(alone);
+    for (const Harmonic* partial = partials.head; partial != nullptr; partial = partial->next) {
+        alone.renderPartial(partial->freq, partial->amp);
+        const double end = loudest(alone, tail - window, tail);
+        const double db = end > 0.0 ? decibels(loudest(alone, 0, window) / end) : std::numeric_limits<double>::infinity();
+        falls.push_back({partial->freq, db});
+    }
+    return falls;
+}
+
+struct PitchPoint {
+    double seconds;
+    double cents;  // from the partial's own frequency
+};
+
+// The pitch at which one partial of `freq` Hz sounds through the design's
+// pitch curve, period by period from its rising zero crossings, up to the
+// tail's last fiftieth of a second, where the curve's last column takes
+// over at once.
+std::vector<PitchPoint> pitchTrack(float freq)
+{
+    Wave1 alone(mixWave.count, mixWave.rate);
+    alone.renderPartial(freq, 0.5f);
+    const int end = tailStart(alone) - alone.rate / 50;
+    std::vector<PitchPoint> track;
+    double lastCrossing = -1.0;
+    for (int i = 1; i < end; ++i) {
+        const float before = alone.data[i - 1];
+        const float after = alone.data[i];
+        if (before >= 0.0f || after < 0.0f)
+            continue;
+        const double crossing = i - 1 + before / (before - after);
+        if (lastCrossing >= 0.0) {
+            const double heard = alone.rate / (crossing - lastCrossing);
+            track.push_back({crossing / alone.rate, 1200.0 * std::log2(heard / freq)});
+        }
+        lastCrossing = crossing;
+    }
+    return track;
+}
+
+double widestSwing(const std::vector<PitchPoint>& track, double from, double to)
+{
+    double widest = 0.0;
+    for (const PitchPoint& point : track)
+        if (point.seconds >= from && point.seconds < to)
+            widest = std::max(widest, std::fabs(point.cents));
+    return widest;
+}
+
+// The swings up above the centre, the first one from the start, counted
+// with some slack so that a ripple around the centre does not count.
+int upwardSwings(const std::vector<PitchPoint>& track)
+{
+    constexpr double slack = 15.0;
+    int swings = 0;
+    bool below = true;
+    for (const PitchPoint& point : track) {
+        if (point.cents < -slack)
+            below = true;
+        if (below && point.cents > slack) {
+            ++swings;
+            below = false;
+        }
+    }
+    return swings;
+}
+
+// "the 220 Hz harmonic series, as Create makes it ... peaks at 0.47"
+void soundsAsCreateMakesIt()
+{
+    const std::vector<float> loaded(mixWave.data.get(), mixWave.data.get() + mixWave.count);
+    EXPECT_NEAR(*std::max_element(loaded.begin(), loaded.end()), 0.47, 0.005);
+
+    const PanelHeights heights;
+    partials.clear();
+    mixWave.clear();
+    resetCurves(heights.spectrum, heights.pitch);
+    partials.makeHarmonics(220.0f, nullptr);
+    mixWave.renderAll(partials);
+    EXPECT_EQ(partials.count(), 22);
+    EXPECT_EQ(loaded, std::vector<float>(mixWave.data.get(), mixWave.data.get() + mixWave.count));
+}
+
+// "the highs dying first": every partial falls further than each one an
+// octave or more below it.
+void highsDieFirst()
+{
+    const std::vector<PartialFall> falls = partialFalls();
+    std::string outOfOrder;
+    for (const PartialFall& low : falls) {
+        for (const PartialFall& high : falls) {
+            if (high.freq >= 2.0f * low.freq && !(high.db > low.db)) {
+                outOfOrder += std::to_string(high.freq) + " Hz falls " + std::to_string(high.db) + " dB, " +
+                              std::to_string(low.freq) + " Hz " + std::to_string(low.db) + " dB\n";
+            }
+        }
+    }
+    EXPECT_EQ(outOfOrder, "");
+}
+
+// "partials above 1 kHz fade out over the second ... the fundamental grows"
+void darkens()
+{
+    const std::vector<PartialFall> falls = partialFalls();
+    EXPECT_LT(falls.front().db, 0.0) << "the fundamental falls " << falls.front().db << " dB";
+    for (const PartialFall& fall : falls) {
+        if (fall.freq >= 1000.0f) {
+            EXPECT_GT(fall.db, 25.0) << fall.freq << " Hz falls only " << fall.db << " dB";
+        }
+    }
+}
+
+// "three slow swings ... from about half a semitone in the first quarter of
+// the second to two semitones near its end"
+void swingsWidenTowardTheEnd()
+{
+    const std::vector<PitchPoint> track = pitchTrack(330.0f);
+    EXPECT_EQ(upwardSwings(track), 3);
+    const double first = widestSwing(track, 0.0, 0.25);
+    const double last = widestSwing(track, 0.75, 1.0);
+    EXPECT_GT(first, 40.0);
+    EXPECT_LT(first, 70.0);
+    EXPECT_GT(last, 180.0);
+    EXPECT_LT(last, 220.0);
+}
+
+// "dies within half a second"
+void diesWithinHalfASecond()
+{
+    const float peak = loudest(outWave, 0, outWave.count);
+    const float after = loudest(outWave, outWave.rate / 2, outWave.count);
+    EXPECT_LT(decibels(after / peak), -40.0);
+}
+
+struct ExampleClaim {
+    const char* file;
+    void (*measure)();
+};
+
+const ExampleClaim claims[] = {
+    {"plain-tone.tnw", soundsAsCreateMakesIt},
+    {"bell.tnw", highsDieFirst},
+    {"darkening.tnw", darkens},
+    {"vibrato.tnw", swingsWidenTowardTheEnd},
+    {"pluck.tnw", diesWithinHalfASecond},
+};
+
+void PrintTo(const ExampleClaim& claim, std::ostream* out)
+{
+    *out << claim.file;
+}
+
+class ExampleSounds : public ::testing::TestWithParam<ExampleClaim> {};
+
+TEST_P(ExampleSounds, AsTheReadmeSays)
+{
+    loadExample(GetParam().file);
+    GetParam().measure();
+}
+
+INSTANTIATE_TEST_SUITE_P(Readme, ExampleSounds, ::testing::ValuesIn(claims),
+                         [](const ::testing::TestParamInfo<ExampleClaim>& info) {
+                             std::string name = fs::path(info.param.file).stem().string();
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+std::set<std::string> examplesInFolder()
+{
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(EXAMPLES_DIR))
+        if (entry.path().extension() == ".tnw")
+            files.insert(entry.path().filename().string());
+    return files;
+}
+
+}  // namespace
 
 TEST(Examples, EachLoadsAndRendersAFiniteSoundThatIsNotSilent)
 {
-    int seen = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(EXAMPLES_DIR)) {
-        if (entry.path().extension() != ".tnw")
-            continue;
-        SCOPED_TRACE(entry.path().string());
-        ++seen;
-        createAllCurves(588);
-        applyPatch(readPatchFile(entry.path()));
-        regenerate();
+    for (const std::string& file : examplesInFolder()) {
+        SCOPED_TRACE(file);
+        loadExample(file);
         const float* begin = outWave.data.get();
         const float* end = begin + outWave.count;
         EXPECT_TRUE(std::all_of(begin, end, [](float v) { return std::isfinite(v); }));
-        const float loudest = std::fabs(*std::max_element(begin, end, [](float a, float b) { return std::fabs(a) < std::fabs(b); }));
-        EXPECT_GT(loudest, 0.1f);
+        EXPECT_GT(loudest(outWave, 0, outWave.count), 0.1f);
     }
-    EXPECT_GE(seen, 4);
+    EXPECT_GE(examplesInFolder().size(), 4u);
+}
+
+// A design added to the folder or the README gets its claim measured here.
+TEST(Examples, TheReadmeDescribesEachAndEachClaimIsMeasured)
+{
+    std::ifstream readme(fs::path(EXAMPLES_DIR).parent_path() / "README.md");
+    ASSERT_TRUE(readme);
+    const std::regex tableRow(R"(^\| `([^`]+\.tnw)` \|)");
+    std::set<std::string> described;
+    bool inSection = false;
+    std::smatch match;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("## "))
+            inSection = line == "## Example designs";
+        else if (inSection && std::regex_search(line, match, tableRow))
+            described.insert(match[1]);
+    }
+    std::set<std::string> measured;
+    for (const ExampleClaim& claim : claims)
+        measured.insert(claim.file);
+    EXPECT_EQ(described, examplesInFolder());
+    EXPECT_EQ(measured, examplesInFolder());
 }

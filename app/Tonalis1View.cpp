@@ -14,7 +14,6 @@
 #include "TD.h"
 #include "SoundFile.h"
 #include "Tonalis1Doc.h"
-#include "WavFile.h"
 
 #include "Curves.h"
 #include "List.h"
@@ -56,8 +55,19 @@ wxEND_EVENT_TABLE()
 namespace {
 const char* const startPrompt = "Please enter a pitch between 1 and 5000 Hz";
 const char* const patchFilter = "Tonalis files(.tnw)|*.tnw";
-// The type at each index of this filter is the one exportSound picks for it.
-const char* const soundFilter = "WAV sound, 16-bit (*.wav)|*.wav|WAV sound, 32-bit float (*.wav)|*.wav";
+
+// Every sound file type, in the dialog's order.
+wxString soundFilter()
+{
+    wxString filter;
+    for (const SoundFileType& type : soundFileTypes()) {
+        const wxString extension(type.extension.data(), type.extension.size());
+        if (!filter.empty())
+            filter += "|";
+        filter += wxString(type.description.data(), type.description.size()) + " (*." + extension + ")|*." + extension;
+    }
+    return filter;
+}
 
 std::filesystem::path fileSystemPath(const wxString& path)
 {
@@ -503,8 +513,9 @@ void CTonalis1View::exportSound()
 bool CTonalis1View::askToReplace(const std::filesystem::path& path)
 {
     const wxString name = wxString(path.filename().string().c_str(), wxConvFile);
-    wxMessageDialog question(GetFrame(), "A file named \u201c" + name + "\u201d already exists. Do you want to replace it?",
-                             "Tonalis1", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    const wxString text = wxString::FromUTF8("A file named \u201c") + name +
+                          wxString::FromUTF8("\u201d already exists. Do you want to replace it?");
+    wxMessageDialog question(GetFrame(), text, "Tonalis1", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
     question.SetYesNoLabels("Replace", "Cancel");
     return question.ShowModal() == wxID_YES;
 }

@@ -411,40 +411,65 @@ TEST_F(Form, AFailedSaveIsReportedAndNeverShownAsSuccess)
     EXPECT_EQ(mainFrame()->GetTitle(), title);
 }
 
-TEST_F(Form, ExportSoundWritesTheShownSoundAsPlayWouldSendItOrAsFloats)
+TEST_F(Form, ExportSoundWritesEveryTypeAsTheDialogOrTheNameChoosesIt)
 {
-    const std::filesystem::path pcm = scratchFile("exported.wav");
-    const std::filesystem::path floats = scratchFile("exported-float.wav");
-    const std::filesystem::path typed = scratchFile("typed");
-    for (const auto& file : {pcm, floats, std::filesystem::path(typed.string() + ".wav")})
-        std::filesystem::remove(file);
     createSound("220");
     envAmp[0] = 0.0f;  // a stroke later: outWave now differs from a fresh render
     outWave.applyTimeEnvelope(mixWave);
-
-    dialogs().filePaths = {wxString(pcm.string()), wxString(floats.string()), wxString(typed.string()), ""};
-    dialogs().fileTypes = {0, 1};
-    runCommand(ID_FILE_EXPORT_SOUND);
-    runCommand(ID_FILE_EXPORT_SOUND);
-    runCommand(ID_FILE_EXPORT_SOUND);
-    runCommand(ID_FILE_EXPORT_SOUND);  // cancelled: nothing happens
+    struct Case {
+        const char* typed;
+        int type;
+        const char* written;
+        const char* begins;
+    };
+    const Case cases[] = {
+        {"exported.wav", 0, "exported.wav", "RIFF"},
+        {"exported-float", 2, "exported-float.wav", "RIFF"},
+        {"exported", 3, "exported.flac", "fLaC"},
+        {"exported-ogg", 4, "exported-ogg.ogg", "OggS"},
+        {"named.flac", 0, "named.flac", "fLaC"},  // the name's extension decides
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(scratchFile(c.written));
+        dialogs().filePaths = {wxString(scratchFile(c.typed).string())};
+        dialogs().fileTypes = {c.type};
+        runCommand(ID_FILE_EXPORT_SOUND);
+        EXPECT_EQ(readText(scratchFile(c.written)).substr(0, 4), c.begins) << c.typed;
+    }
     EXPECT_TRUE(dialogs().messages.empty());
-    EXPECT_EQ(dialogs().fileWildcards[0], "WAV sound, 16-bit (*.wav)|*.wav|WAV sound, 32-bit float (*.wav)|*.wav");
-
-    const std::vector<std::int16_t> block = outWave.toPcm16(32767);
-    const std::string pcmBytes = readText(pcm);
-    ASSERT_EQ(pcmBytes.size(), 44 + 2 * block.size());
-    EXPECT_EQ(std::memcmp(pcmBytes.data() + 44, block.data(), 2 * block.size()), 0);
-    const std::string floatBytes = readText(floats);
-    ASSERT_GE(floatBytes.size(), 4 * 22050u);
-    EXPECT_EQ(std::memcmp(floatBytes.data() + floatBytes.size() - 4 * 22050, outWave.data.get(), 4 * 22050), 0);
-    EXPECT_TRUE(std::filesystem::exists(typed.string() + ".wav")) << "a typed name gets the extension";
+    EXPECT_TRUE(dialogs().fileWildcards[0].StartsWith("WAV sound, 16-bit (*.wav)|*.wav|WAV sound, 24-bit (*.wav)|*.wav|"));
     EXPECT_EQ(mainFrame()->GetTitle(), "*Untitled - Tonalis1") << "a sound is not the document";
 
+    const std::vector<std::int16_t> block = outWave.toPcm16(32767);
+    const std::string pcmBytes = readText(scratchFile("exported.wav"));
+    ASSERT_EQ(pcmBytes.size(), 44 + 2 * block.size());
+    EXPECT_EQ(std::memcmp(pcmBytes.data() + 44, block.data(), 2 * block.size()), 0) << "the samples Play sends";
+    const std::string floatBytes = readText(scratchFile("exported-float.wav"));
+    ASSERT_GE(floatBytes.size(), 4 * 22050u);
+    EXPECT_EQ(std::memcmp(floatBytes.data() + floatBytes.size() - 4 * 22050, outWave.data.get(), 4 * 22050), 0);
+
+    dialogs().filePaths = {""};
+    runCommand(ID_FILE_EXPORT_SOUND);  // cancelled: nothing happens
     dialogs().filePaths = {"/proc/tonalis1.wav"};
     runCommand(ID_FILE_EXPORT_SOUND);
     ASSERT_EQ(dialogs().messages.size(), 1u);
     EXPECT_NE(dialogs().messages[0].Find("Cannot write"), wxNOT_FOUND) << dialogs().messages[0];
+}
+
+TEST_F(Form, ExportSoundAsksBeforeReplacingAFileNamedOnlyOnceTheExtensionIsAdded)
+{
+    createSound("220");
+    const std::filesystem::path song = scratchFile("song.wav");
+    std::ofstream(song) << "an earlier export";
+    for (int answer : {wxID_NO, wxID_YES}) {
+        dialogs().clear();
+        dialogs().filePaths = {wxString(scratchFile("song").string())};
+        dialogs().questionAnswers = {answer};
+        runCommand(ID_FILE_EXPORT_SOUND);
+        ASSERT_EQ(dialogs().questions.size(), 1u);
+        EXPECT_EQ(dialogs().questions[0], wxString::FromUTF8("A file named \u201csong.wav\u201d already exists. Do you want to replace it?"));
+        EXPECT_EQ(readText(song).substr(0, 4), answer == wxID_YES ? "RIFF" : "an e");
+    }
 }
 
 TEST_F(Form, FilesOpenedThroughTheDocumentLoadAsPatchesAndAreRemembered)

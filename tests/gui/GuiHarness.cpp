@@ -81,7 +81,7 @@ protected:
         DialogAnswers& answers = dialogs();
         answers.titles.push_back(dialog->GetTitle());
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
-            if (box->GetMessageDialogStyle() & wxCANCEL)
+            if (box->GetMessageDialogStyle() & (wxCANCEL | wxYES_NO))
                 return answerQuestion(*box, answers);
             answers.messages.push_back(box->GetMessage());
             return wxID_OK;

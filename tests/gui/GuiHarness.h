@@ -28,7 +28,7 @@ wxWindow* formControl(int id);
 // What the dialogs showed, and what the next file dialogs answer.
 struct DialogAnswers {
     std::vector<wxString> messages;       // texts of message boxes, in order
-    std::vector<wxString> questions;      // texts of Save / Don't Save / Cancel questions, in order
+    std::vector<wxString> questions;      // texts of questions (yes / no, perhaps cancel), in order
     std::vector<int> questionAnswers;     // next questions: wxID_YES, wxID_NO or wxID_CANCEL (default wxID_NO)
     std::vector<wxString> titles;         // titles of every dialog shown
     std::vector<wxString> aboutTexts;     // static texts and buttons of the About box

@@ -6,16 +6,15 @@
 // T time lines "gain". Reals are written as printf's %f writes them, lines end
 // in CR LF, and the reader takes numbers the way scanf does, in any layout.
 
+#include "Partial.h"
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct PatchPartial {
-    float amp;
-    float freq;
-};
+using PatchPartial = Partial;
 struct SpectrumPoint {
     int row;
     float level;

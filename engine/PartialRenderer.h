@@ -1,8 +1,10 @@
 #pragma once
 
-// Renders partials from explicit inputs, reading no global: the partials and
-// the two curves come as spans, so a worker thread can render a snapshot of
-// the design while the window goes on changing the live one.
+// Renders partials from explicit inputs, reading no part of the global
+// design: the partials and the two curves come as spans, so a worker thread
+// can render a snapshot while the window goes on changing the live design.
+// (The only shared state it touches is the sine variant chosen at start-up
+// and the slow-path counters, both atomic; see VectorSine.h.)
 
 #include "Partial.h"
 

@@ -19,10 +19,10 @@
 namespace {
 
 // Isa provides: lanes; the vector types Doubles, Floats (lanes floats) and
-// Masks (lanes 64-bit ints); sine(Doubles);
-// widen(Floats), the exact conversion to Doubles; sameBits(Floats, Floats),
-// one bit per lane whose two floats have the same bits; and laneBits(Masks),
-// one bit per lane whose mask is all ones.
+// Masks (lanes 64-bit ints); sine(Doubles), libmvec's sine; widen(Floats),
+// the exact conversion to Doubles; sameBits(Floats, Floats), one bit per lane
+// whose two floats have the same bits; and laneBits(Masks), one bit per lane
+// whose mask is all ones.
 template <class Isa>
 struct VectorSineKernel {
     using Doubles = typename Isa::Doubles;
@@ -30,6 +30,7 @@ struct VectorSineKernel {
     using Masks = typename Isa::Masks;
     static constexpr int lanes = Isa::lanes;
     static constexpr unsigned allLanes = (1u << lanes) - 1;
+
     static Doubles loadDoubles(const double* p)
     {
         Doubles v;
@@ -128,18 +129,51 @@ struct VectorSineKernel {
         return rescued;
     }
 
-    static int render(const SineStretch& s)
-    {
-        return settleStretch(s, [](int, Doubles argument, int) { return Isa::sine(argument); });
-    }
-
     static int settle(const SineStretch& s, const double* sines)
     {
         return settleStretch(s, [sines](int first, Doubles, int count) {
+            if (count == lanes)
+                return loadDoubles(sines + first);
             double padded[lanes] = {};
             __builtin_memcpy(padded, sines + first, sizeof(double) * count);
             return loadDoubles(padded);
         });
+    }
+
+    // The sines of a block first, then the filter over it: each loop on its
+    // own keeps many independent groups in flight, where one loop doing both
+    // would wait on the sine's long chain of dependent steps.
+    static int render(const SineStretch& s)
+    {
+        constexpr int block = 256;
+        alignas(64) double sines[block];
+        int rescued = 0;
+        for (int first = 0; first < s.count; first += block) {
+            SineStretch part = s;
+            part.scale += first;
+            part.out += first;
+            part.lineOffset += first;
+            part.count = s.count - first < block ? s.count - first : block;
+            computeSines(part.scale, part.freq, sines, part.count);
+            rescued += settle(part, sines);
+        }
+        return rescued;
+    }
+
+    static void computeSines(const double* scale, double freq, double* sines, int n)
+    {
+        int i = 0;
+        for (; i + lanes <= n; i += lanes) {
+            const Doubles sine = Isa::sine(loadDoubles(scale + i) * freq);
+            __builtin_memcpy(sines + i, &sine, sizeof sine);
+        }
+        const int rest = n - i;
+        if (rest > 0) {
+            double padded[lanes] = {};
+            __builtin_memcpy(padded, scale + i, sizeof(double) * rest);
+            const Doubles sine = Isa::sine(loadDoubles(padded) * freq);
+            __builtin_memcpy(sines + i, &sine, sizeof(double) * rest);
+        }
     }
 };
 

@@ -59,6 +59,17 @@ std::vector<RenderRun> everyRun()
     return runs;
 }
 
+// For the random designs: every vector variant on 1, 2 and 3 threads, and the
+// scalar fallback, the slowest, on one of them in turn.
+std::vector<RenderRun> runsForDesign(int design)
+{
+    std::vector<RenderRun> runs{{SineVariant::scalar, 1 + design % 3}};
+    for (SineVariant variant : vectorVariants())
+        for (int threads : {1, 2, 3})
+            runs.push_back({variant, threads});
+    return runs;
+}
+
 // For the 1 Hz series, whose scalar renders cost seconds each: every vector
 // variant once, the best one on every thread count. The scalar fallback is
 // the reference's own arithmetic and is held against it on every other design.
@@ -177,7 +188,7 @@ TEST_F(VectorSineTest, EveryVariantRendersRandomDesignsExactlyAsTheReference)
         int count = 0;
         const std::string name = "design " + std::to_string(design) + ": " + drawDesign(random, count);
         const Wave1 reference = referenceMix(count, 22050);
-        expectRendersMatch(reference, everyRun(), name);
+        expectRendersMatch(reference, runsForDesign(design), name);
         if (HasFailure())
             return;
     }

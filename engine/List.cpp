@@ -2,6 +2,7 @@
 
 #include "Curves.h"
 #include "Numeric.h"
+#include "Partial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,13 +127,11 @@ void List::applySpectrum(int spectrumWidth)
 
 void List::sumAndMax(float& sum, float& max) const
 {
-    sum = 0.0f;
-    max = 0.0f;
-    for (const Harmonic* p = head; p != nullptr; p = p->next) {
-        sum = toFloat(static_cast<double>(sum) + p->amp);
-        if (p->amp > max)
-            max = p->amp;
-    }
+    LevelTotals totals;
+    for (const Harmonic* p = head; p != nullptr; p = p->next)
+        totals.add(p->amp);
+    sum = totals.sum;
+    max = totals.max;
 }
 
 bool List::isHarmonic(float f) const

@@ -6,6 +6,8 @@
 // T time lines "gain". Reals are written as printf's %f writes them, lines end
 // in CR LF, and the reader takes numbers the way scanf does, in any layout.
 
+#include "Partial.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -13,10 +15,7 @@
 #include <string_view>
 #include <vector>
 
-struct PatchPartial {
-    float amp;
-    float freq;
-};
+using PatchPartial = Partial;
 struct SpectrumPoint {
     int row;
     float level;

@@ -42,10 +42,17 @@ public:
     // Overwrites the buffer with one partial shaped by the pitch and the
     // spectral end envelope curves.
     void renderPartial(float freq, float amp);
-    // Adds every partial of the list to the buffer, then normalises it.
+    // Adds every partial of the list to the buffer, then normalises it. Reads
+    // the global curves; renderPartials (PartialRenderer.h) is the same
+    // rendering from explicit inputs, for a render off the window's thread.
     void renderAll(const List& list);
-    // Scales by the partials' levels and limits the highest sample to 0.9.
+    // Scales by the levels of the global `partials` and limits the highest
+    // sample to 0.9: normaliseBy with partials.sumAndMax.
     void normalise();
+    // normalise with the levels' sum and max given, so that a render of a
+    // snapshot (see levelTotals in Partial.h) is scaled by the snapshot's
+    // levels, not by whatever the live list holds meanwhile.
+    void normaliseBy(float sum, float max);
     // This buffer = source shaped by the time envelope curve.
     void applyTimeEnvelope(const Wave1& source);
 

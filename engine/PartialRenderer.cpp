@@ -1,0 +1,281 @@
+#include "PartialRenderer.h"
+
+#include "Curves.h"
+#include "Line.h"
+#include "Numeric.h"
+#include "RenderProgress.h"
+#include "SampleClock.h"
+#include "SineKernels.h"
+#include "VectorSine.h"
+#include "Wave1.h"
+#include "WorkerThreads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// One-pole smoothing of the pitch ratio, per sample.
+constexpr double ratioFollow = 0.0003;
+constexpr double ratioKeep = 0.9997;
+
+// Samples that one thread takes at a time, all partials over them before the
+// next: the chunk's track and output stay in the first-level cache while
+// every partial passes over them.
+constexpr int chunkSamples = 1024;
+// Partials rendered over one chunk between two looks at the cancel flag:
+// well under a millisecond of work even on the scalar path.
+constexpr int partialsPerCheck = 64;
+
+// What every partial of one render shares: for each sample, the frequency
+// ratio times the angle of the running time (ratio * w), so that a partial's
+// sine argument is this times its frequency.
+std::vector<double> computeSineScale(int n, int rate, std::span<const float> pitchRatio)
+{
+    std::vector<double> scale(static_cast<size_t>(n));
+    const int columns = static_cast<int>(pitchRatio.size());
+    const int segment = n / columns;
+    const int tailStart = segment * columns;
+    SampleClock clock(rate);
+    float ratio = 0.0f;
+    float previous = pitchRatio[0];
+    auto advance = [&](int k) {
+        scale[k] = static_cast<double>(ratio) * clock.angle();
+        clock.tick();
+        previous = ratio;
+    };
+    for (int i = 0; i < columns; ++i) {
+        const bool last = i == columns - 1;
+        const Line target = last ? Line{} : lineThrough(segment * i, pitchRatio[i], segment * (i + 1), pitchRatio[i + 1]);
+        for (int j = 0; j < segment; ++j) {
+            const int k = segment * i + j;
+            ratio = last ? pitchRatio[i]
+                         : toFloat(target.at(k) * ratioFollow + static_cast<double>(previous) * ratioKeep);
+            advance(k);
+        }
+    }
+    for (int k = tailStart; k < n; ++k)  // the ratio stays where the last segment left it
+        advance(k);
+    return scale;
+}
+
+// One partial's amplitude over the buffer: a line from the gain of its own
+// level to the gain of the end envelope at its column, and after the last
+// pitch segment a fade from the last segment gain toward 0.
+struct PartialShape {
+    float freq;
+    int tailStart;
+    Line gain;
+    Line tailGain;
+};
+
+PartialShape shapeOf(Partial partial, int n, int pitchColumns, std::span<const float> envAmp)
+{
+    const int columns = static_cast<int>(envAmp.size());
+    const int tailStart = (n / pitchColumns) * pitchColumns;
+    const int column = clampColumn(frequencyToColumn(partial.freq, columns), columns);
+    const float startGain = toFloat(Wave1::levelToGain(partial.amp));
+    const float endGain = toFloat(Wave1::levelToGain(envAmp[column]));
+    const Line gain = lineThrough(0, startGain, n - 1, endGain);
+    // With no segment sample at all the tail multiplies sin(0), so any finite
+    // last gain gives the same silence.
+    const float lastGain = tailStart > 0 ? toFloat(gain.at(tailStart - 1)) : 0.0f;
+    return {partial.freq, tailStart, gain, lineThrough(tailStart - 1, lastGain, n, 0.0f)};
+}
+
+// The largest gain a shape reaches: its lines are straight, so at their ends.
+double peakGain(const PartialShape& shape, int n)
+{
+    const int lastSegmentSample = std::max(shape.tailStart - 1, 0);
+    return std::max({std::fabs(shape.gain.at(0)), std::fabs(shape.gain.at(lastSegmentSample)),
+                     std::fabs(shape.tailGain.at(shape.tailStart)), std::fabs(shape.tailGain.at(n - 1))});
+}
+
+// Whether a render can reach a value that single precision cannot hold: only
+// with a frequency that is not finite, or gains that together with what the
+// buffer already holds come near the largest float. Otherwise the plain
+// conversions give the same bits as the guarded ones, for less work.
+bool mayOverflow(std::span<const PartialShape> shapes, const float* held, int heldCount, int n)
+{
+    double bound = 0.0;
+    for (int k = 0; k < heldCount; ++k)
+        bound = std::max(bound, static_cast<double>(std::fabs(held[k])));
+    for (const PartialShape& shape : shapes) {
+        if (!std::isfinite(shape.freq))
+            return true;
+        bound += peakGain(shape, n);
+    }
+    return !(bound < 1e37);
+}
+
+// Samples [begin, end) of one partial on one gain line, one std::sin each,
+// replacing or adding. Guarded, every rounding holds an overflow at the
+// largest float. This is the arithmetic that the vector kernels reproduce.
+template <bool accumulate, bool guarded>
+void renderScalar(double freq, const Line& gain, const double* sineScale, float* out, int begin, int end)
+{
+    auto round = [](double x) { return guarded ? toFloat(x) : static_cast<float>(x); };
+    for (int k = begin; k < end; ++k) {
+        const float sample = round(std::sin(sineScale[k] * freq) * gain.at(k));
+        if constexpr (accumulate)
+            out[k] = round(static_cast<double>(out[k]) + sample);
+        else
+            out[k] = sample;
+    }
+}
+
+int threadsFor(int samples, int requested)
+{
+    unsigned wanted = requested > 0 ? static_cast<unsigned>(requested)
+                                    : std::max(1u, std::thread::hardware_concurrency());
+    // Below a few thousand samples per thread, starting threads costs more than it saves.
+    unsigned useful = static_cast<unsigned>(std::max(1, samples / 4096));
+    return static_cast<int>(std::min(wanted, useful));
+}
+
+// One render of a list of shapes into a buffer. Threads take chunks of
+// samples from a shared counter, and each adds every partial to its chunk in
+// list order, so every sample sees the same additions in the same order
+// whichever thread renders it and however many threads there are.
+class ChunkedRender {
+public:
+    ChunkedRender(std::span<const PartialShape> shapes, const double* sineScale, float* out, int count,
+                  bool accumulate, bool guarded, RenderProgress* progress)
+        : shapes(shapes), sineScale(sineScale), out(out), count(count), chunks((count + chunkSamples - 1) / chunkSamples),
+          accumulate(accumulate), guarded(guarded), kernel(guarded ? nullptr : sineKernelOf(activeSineVariant())),
+          progress(progress)
+    {
+    }
+
+    // False when cancelled before every chunk was done.
+    bool run(int threads)
+    {
+        if (progress != nullptr)
+            progress->start(static_cast<std::int64_t>(chunks) * static_cast<std::int64_t>(shapes.size()));
+        runOnThreads(std::min(threads, chunks), [this] { work(); });
+        return !abandoned.load();
+    }
+
+private:
+    void work()
+    {
+        SineSampleCounts counts;
+        for (int chunk = nextChunk++; chunk < chunks; chunk = nextChunk++) {
+            const int begin = chunk * chunkSamples;
+            if (!renderChunk(begin, std::min(begin + chunkSamples, count), counts)) {
+                abandoned = true;
+                break;
+            }
+        }
+        countSineSamples(counts);
+    }
+
+    bool renderChunk(int begin, int end, SineSampleCounts& counts)
+    {
+        for (size_t first = 0; first < shapes.size(); first += partialsPerCheck) {
+            if (progress != nullptr && progress->cancelled())
+                return false;
+            const size_t last = std::min(first + partialsPerCheck, shapes.size());
+            for (size_t p = first; p < last; ++p) {
+                const PartialShape& shape = shapes[p];
+                const int split = std::clamp(shape.tailStart, begin, end);
+                renderStretch(shape.freq, shape.gain, begin, split, counts);
+                renderStretch(shape.freq, shape.tailGain, split, end, counts);
+            }
+            if (progress != nullptr)
+                progress->advance(static_cast<std::int64_t>(last - first));
+        }
+        return true;
+    }
+
+    void renderStretch(double freq, const Line& gain, int begin, int end, SineSampleCounts& counts)
+    {
+        if (begin >= end)
+            return;
+        if (kernel != nullptr) {
+            const SineStretch stretch{sineScale + begin, freq,      begin - gain.x0, gain.slope, gain.y0,
+                                      out + begin,       end - begin, accumulate};
+            counts.scalarFallbacks += static_cast<std::uint64_t>(kernel->render(stretch));
+            counts.vectorSamples += static_cast<std::uint64_t>(end - begin);
+        } else if (guarded) {
+            if (accumulate)
+                renderScalar<true, true>(freq, gain, sineScale, out, begin, end);
+            else
+                renderScalar<false, true>(freq, gain, sineScale, out, begin, end);
+        } else {
+            if (accumulate)
+                renderScalar<true, false>(freq, gain, sineScale, out, begin, end);
+            else
+                renderScalar<false, false>(freq, gain, sineScale, out, begin, end);
+        }
+    }
+
+    std::span<const PartialShape> shapes;
+    const double* sineScale;
+    float* out;
+    int count;
+    int chunks;
+    bool accumulate;
+    bool guarded;
+    const SineKernel* kernel;  // null: std::sin sample by sample
+    RenderProgress* progress;
+    std::atomic<int> nextChunk{0};
+    std::atomic<bool> abandoned{false};
+};
+
+bool cancelled(const RenderProgress* progress)
+{
+    return progress != nullptr && progress->cancelled();
+}
+
+// The shapes of every partial; empty when cancelled meanwhile, since a
+// design of hundreds of thousands of partials takes a while even here.
+std::vector<PartialShape> shapesOf(std::span<const Partial> partials, int n, std::span<const float> pitchRatio,
+                                   std::span<const float> envAmp, const RenderProgress* progress)
+{
+    constexpr size_t partialsPerCancelCheck = 8192;
+    std::vector<PartialShape> shapes;
+    shapes.reserve(partials.size());
+    for (size_t p = 0; p < partials.size(); ++p) {
+        if (p % partialsPerCancelCheck == 0 && cancelled(progress))
+            return {};
+        shapes.push_back(shapeOf(partials[p], n, static_cast<int>(pitchRatio.size()), envAmp));
+    }
+    return shapes;
+}
+
+}  // namespace
+
+bool renderPartials(Wave1& target, std::span<const Partial> partials, std::span<const float> pitchRatio,
+                    std::span<const float> envAmp, const RenderOptions& options)
+{
+    const int n = target.count;
+    if (pitchRatio.empty() || envAmp.empty() || n < 1 || partials.empty())
+        return !cancelled(options.progress);
+    const std::vector<PartialShape> shapes = shapesOf(partials, n, pitchRatio, envAmp, options.progress);
+    if (cancelled(options.progress))
+        return false;
+    const std::vector<double> sineScale = computeSineScale(n, target.rate, pitchRatio);
+    const bool guarded = mayOverflow(shapes, target.data.get(), n, n);
+    ChunkedRender render(shapes, sineScale.data(), target.data.get(), n, true, guarded, options.progress);
+    return render.run(threadsFor(n, options.threads));
+}
+
+void renderPartialOver(Wave1& target, Partial partial, std::span<const float> pitchRatio,
+                       std::span<const float> envAmp)
+{
+    const int n = target.count;
+    if (pitchRatio.empty() || envAmp.empty() || n < 1) {
+        target.clear();
+        return;
+    }
+    const PartialShape shape = shapeOf(partial, n, static_cast<int>(pitchRatio.size()), envAmp);
+    const std::vector<double> sineScale = computeSineScale(n, target.rate, pitchRatio);
+    // The old samples are overwritten, so only the partial's own gains count.
+    const bool guarded = mayOverflow({&shape, 1}, nullptr, 0, n);
+    ChunkedRender render({&shape, 1}, sineScale.data(), target.data.get(), n, false, guarded, nullptr);
+    render.run(1);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// The meeting point of the renderer and the vector-sine kernels, one kernel
+// per instruction set. This header is compiled into code for several
+// instruction sets, so it holds only plain data and declarations: an inline
+// function here could be emitted with AVX-512 instructions in one object and
+// chosen by the linker for every caller.
+
+// A run of one partial's samples that all lie on one straight gain line.
+struct SineStretch {
+    const double* scale;  // the render's ratio * angle track, from the first sample of the run
+    double freq;          // sample i's sine argument is scale[i] * freq
+    int lineOffset;       // the first sample's index minus the gain line's origin
+    double slope;         // gain of sample i: (lineOffset + i) * slope + start
+    double start;
+    float* out;           // the first sample of the run
+    int count;
+    bool accumulate;      // add each sample (rounded after the addition) or overwrite
+};
+
+struct SineKernel {
+    // Renders the stretch with the vector sine behind the certainty filter.
+    // Returns how many samples the filter sent to std::sin.
+    int (*render)(const SineStretch& stretch);
+    // The filter and everything after the sine, given the stretch's sines
+    // (sines[i] for sample i): the gain line, the products, their rounding,
+    // the check, std::sin for every sample it cannot vouch for, and the
+    // accumulation. render is sines followed by this; a test can feed it
+    // sines of its own. Returns how many samples went to std::sin.
+    int (*settle)(const SineStretch& stretch, const double* sines);
+};
+
+extern const SineKernel sineKernelSse2;
+extern const SineKernel sineKernelAvx2;
+extern const SineKernel sineKernelAvx512;
+
+// What the filter falls back to, compiled for the baseline processor: the
+// sample as the scalar path makes it, from std::sin of this machine's libm.
+float scalarSineSample(double argument, double gain, float held, bool accumulate);

@@ -54,9 +54,10 @@ fuzz:
 
 bench:
 	@scripts/setup.sh test
-	@cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DTONALIS1_BENCH=ON -DTONALIS1_GUI=OFF -DBUILD_TESTING=OFF > /dev/null
-	@cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target tonalis1-bench
+	@cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DTONALIS1_BENCH=ON -DTONALIS1_GUI=ON -DBUILD_TESTING=OFF > /dev/null
+	@cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target tonalis1-bench tonalis1-window-bench
 	@$(BUILD_DIR)-bench/bench/tonalis1-bench
+	@scripts/with-xvfb.sh $(BUILD_DIR)-bench/bench/tonalis1-window-bench
 
 # Draws the example designs in examples/ again.
 examples: configure

@@ -1,27 +1,149 @@
 #include "DesignSound.h"
 
-#include "List.h"
+#include "PartialRenderer.h"
+#include "RenderProgress.h"
 #include "Wave1.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
-DesignSound::DesignSound(std::function<void()> soundChanged) : soundChanged(std::move(soundChanged))
+// One render of one mix, from a copy of the design, on its own thread.
+struct DesignSound::Job {
+    std::shared_ptr<RenderedMix> target;
+    std::vector<Partial> partials;
+    std::vector<float> pitchRatio;
+    std::vector<float> envAmp;
+    LevelTotals levels;
+    int count = 0;
+    int rate = 0;
+    long serial = 0;  // tells this job's report from a later job's
+
+    RenderProgress progress;
+    std::vector<float> samples;  // the normalised mix, once rendered
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;       // under the lock
+    std::thread worker;
+
+    void run(DesignSound& owner)
+    {
+        Wave1 mix(count, rate);
+        const bool rendered = renderPartials(mix, partials, pitchRatio, envAmp, {0, &progress});
+        if (rendered) {
+            mix.normaliseBy(levels.sum, levels.max);
+            samples.assign(mix.data.get(), mix.data.get() + mix.count);
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            finished = true;
+        }
+        done.notify_all();
+        // Back on the window's thread; a cancelled job is never waited for there.
+        if (rendered)
+            owner.CallAfter([&owner, serial = serial] { owner.finish(serial); });
+    }
+};
+
+namespace {
+
+std::vector<float> ratiosOf(const Patch& design)
 {
+    std::vector<float> ratios;
+    ratios.reserve(design.pitchCurve.size());
+    for (const PitchPoint& point : design.pitchCurve)
+        ratios.push_back(point.ratio);
+    return ratios;
 }
 
-void DesignSound::show(const std::shared_ptr<DesignState>& state)
+}  // namespace
+
+DesignSound::DesignSound(std::function<void()> soundChanged, std::function<void(const wxString&)> showActivity)
+    : soundChanged(std::move(soundChanged)), showActivity(std::move(showActivity)), progressTimer(this)
 {
-    if (!state->mix->ready)
-        renderMix(*state->mix);
-    install(*state);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { showProgress(); });
 }
 
-void DesignSound::renderMix(RenderedMix& mix)
+DesignSound::~DesignSound()
 {
-    mixWave.clear();
-    mixWave.renderAll(partials);
-    mix.samples.assign(mixWave.data.get(), mixWave.data.get() + mixWave.count);
-    mix.ready = true;
+    cancel();
+}
+
+void DesignSound::show(const std::shared_ptr<DesignState>& state, bool mayRender)
+{
+    shown = state;
+    if (state->mix->ready) {
+        cancel();
+        install(*state);
+        return;
+    }
+    if (!mayRender)
+        return;
+    // A render of this very mix is on its way already (an edit of the time
+    // envelope while the partials render, say): it serves this state too.
+    if (job == nullptr || job->target != state->mix)
+        start(state);
+    std::unique_lock<std::mutex> guard(job->lock);
+    if (job->done.wait_for(guard, std::chrono::milliseconds(momentMilliseconds), [this] { return job->finished; })) {
+        guard.unlock();
+        finish(job->serial);
+        return;
+    }
+    guard.unlock();
+    showProgress();
+    progressTimer.Start(100);
+}
+
+void DesignSound::start(const std::shared_ptr<DesignState>& state)
+{
+    cancel();
+    static long serials = 0;
+    job = std::make_unique<Job>();
+    job->serial = ++serials;
+    job->target = state->mix;
+    job->partials = state->design.partials;
+    job->pitchRatio = ratiosOf(state->design);
+    job->envAmp = state->design.envelope;
+    job->levels = levelTotals(job->partials);
+    job->count = mixWave.count;
+    job->rate = mixWave.rate;
+    job->worker = std::thread(&Job::run, job.get(), std::ref(*this));
+}
+
+void DesignSound::finish(long serial)
+{
+    if (job == nullptr || job->serial != serial)
+        return;  // replaced or cancelled since
+    job->worker.join();
+    job->target->samples = std::move(job->samples);
+    job->target->ready = true;
+    const std::shared_ptr<RenderedMix> rendered = job->target;
+    job.reset();
+    progressTimer.Stop();
+    showActivity(wxString());
+    if (shown != nullptr && shown->mix == rendered)
+        install(*shown);
+}
+
+void DesignSound::cancel()
+{
+    if (job == nullptr)
+        return;
+    job->progress.cancel();
+    job->worker.join();
+    job.reset();
+    progressTimer.Stop();
+    showActivity(wxString());
+}
+
+void DesignSound::showProgress()
+{
+    if (job == nullptr)
+        return;
+    const int percent = static_cast<int>(job->progress.fraction() * 100.0);
+    showActivity(wxString::Format("Rendering %d%%  (Esc cancels)", percent));
 }
 
 void DesignSound::install(const DesignState& state)

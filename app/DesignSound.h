@@ -1,27 +1,48 @@
 #pragma once
 
-// Keeps the two sounds, mixWave and outWave, in step with the design shown:
-// a state whose mix is ready puts it in place at once; any other has its mix
-// rendered first.
+// Keeps the two sounds, mixWave and outWave, in step with the design shown.
+// A state whose mix is ready puts it in place at once. Any other has its mix
+// rendered from a copy of its design on a worker thread, so the window goes
+// on living meanwhile; a render that is done within a moment is simply
+// waited for. A newer state replaces a render still running.
 
 #include "DesignState.h"
+
+#include <wx/event.h>
+#include <wx/timer.h>
 
 #include <functional>
 #include <memory>
 
-class DesignSound {
+class DesignSound : public wxEvtHandler {
 public:
-    // `soundChanged` runs on the user-interface thread whenever outWave has
-    // taken a new sound.
-    explicit DesignSound(std::function<void()> soundChanged);
+    struct Job;
+
+    // `soundChanged` runs whenever outWave has taken a new sound,
+    // `showActivity` with the progress of a render ("" once it is over).
+    DesignSound(std::function<void()> soundChanged, std::function<void(const wxString&)> showActivity);
+    ~DesignSound() override;
 
     // Makes mixWave and outWave the sound of `state`, whose design the sound
-    // model holds now.
-    void show(const std::shared_ptr<DesignState>& state);
+    // model holds now, at once or once its mix has been rendered. With
+    // `mayRender` false a mix that is not ready is left for a later show().
+    void show(const std::shared_ptr<DesignState>& state, bool mayRender = true);
+    bool isRendering() const { return job != nullptr; }
+    // Stops the render on its way; the sounds stay as they are.
+    void cancel();
+
+    // How long show() waits for a render before leaving it to finish on its own.
+    static constexpr int momentMilliseconds = 100;
 
 private:
-    void renderMix(RenderedMix& mix);
+    void start(const std::shared_ptr<DesignState>& state);
+    void finish(long serial);
     void install(const DesignState& state);
+    void showProgress();
 
     std::function<void()> soundChanged;
+    std::function<void(const wxString&)> showActivity;
+    std::shared_ptr<DesignState> shown;
+    std::unique_ptr<Job> job;
+    wxTimer progressTimer;
 };

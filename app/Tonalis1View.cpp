@@ -99,6 +99,7 @@ wxString patchPathToOpen(const wxString& typed)
 CTonalis1View::~CTonalis1View()
 {
     transport.stop();
+    sound.reset();
     if (GetDocument() != nullptr)
         history().setHost(nullptr);
     if (form != nullptr) {
@@ -120,11 +121,13 @@ bool CTonalis1View::OnCreate(wxDocument* document, long flags)
         return false;
     SetFrame(frame);
     createForm();
-    sound = std::make_unique<DesignSound>([this] {
-        if (wavePanel != nullptr)
-            wavePanel->Refresh();
-        transport.soundChanged(outWave);
-    });
+    sound = std::make_unique<DesignSound>(
+        [this] {
+            if (wavePanel != nullptr)
+                wavePanel->Refresh();
+            transport.soundChanged(outWave);
+        },
+        [frame](const wxString& activity) { frame->setActivity(activity); });
     history().setHost(this);
     if (wxMenuBar* menus = frame->GetMenuBar())
         history().SetEditMenu(menus->GetMenu(menus->FindMenu("Edit")));
@@ -287,9 +290,26 @@ void CTonalis1View::showDesign(const DesignState& state, const std::optional<wxS
     UpdateData(false);
     if (document)
         setDocumentPath(*document);
-    sound->show(history().current());
+    sound->show(history().current(), !cancellingRender);
     repaintForm();
     updateTitle();
+}
+
+bool CTonalis1View::isRendering() const
+{
+    return sound != nullptr && sound->isRendering();
+}
+
+void CTonalis1View::cancelRender()
+{
+    sound->cancel();
+    // Back through undo to the last design whose sound is at hand, so that
+    // what the window shows and what it plays agree again.
+    cancellingRender = true;
+    while (!history().current()->mix->ready && history().CanUndo())
+        history().Undo();
+    cancellingRender = false;
+    sound->show(history().current());
 }
 
 void CTonalis1View::setDocumentPath(const wxString& path)
@@ -367,7 +387,11 @@ void CTonalis1View::OnUpdateLoop(wxUpdateUIEvent& event)
 
 void CTonalis1View::OnStop(wxCommandEvent&)
 {
-    transport.stop();
+    // Esc first gives up a render on its way, then stops the sound.
+    if (isRendering())
+        cancelRender();
+    else
+        transport.stop();
 }
 
 void CTonalis1View::OnPlayOrStop(wxCommandEvent& event)

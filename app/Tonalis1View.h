@@ -59,6 +59,11 @@ public:
     void newDesign();
 
     DesignHistory& history() const;
+    // A render on its way, off the window's thread.
+    bool isRendering() const;
+    // Gives the render up and takes the design back to where its sound was
+    // last at hand.
+    void cancelRender();
     bool isModified() const;
     // The caption: the document's name, marked while it has unsaved changes.
     void updateTitle();
@@ -123,6 +128,7 @@ private:
     std::shared_ptr<DesignState> startState;
     std::unique_ptr<DesignSound> sound;
     Transport transport;
+    bool cancellingRender = false;
 
     wxDECLARE_DYNAMIC_CLASS(CTonalis1View);
     wxDECLARE_EVENT_TABLE();

@@ -238,8 +238,10 @@ int main(int argc, char** argv)
         fileNamedAtStart = wxString::FromUTF8(argv[1]);
     const std::filesystem::path home = useScratchHome();
     setenv("NO_AT_BRIDGE", "1", 1);
-    // Play finds no sound server and returns at once, whatever the machine has.
-    setenv("PULSE_SERVER", (home / "no-sound-server").c_str(), 1);
+    // Play finds no sound server and returns at once, whatever the machine
+    // has; unless a private server was started for the tests that listen.
+    if (std::getenv("TONALIS1_TEST_SOUND") == nullptr)
+        setenv("PULSE_SERVER", (home / "no-sound-server").c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
 
     wxSetAssertHandler(failOnAssert);

@@ -1,0 +1,165 @@
+// How quickly the window answers while it renders: from a stroke's release to
+// the new waveform on screen, and how soon a menu opens while a huge design
+// renders. The program runs in this process on a display (make bench starts
+// a virtual one); each figure is wall time, measured per iteration.
+//
+// Goals: the 220 Hz series within 50 ms and 5,000 partials within 0.3 s from
+// release to waveform; a menu open within 1 s during a 300,000-partial render.
+
+#include "CommandIds.h"
+#include "Env.h"
+#include "MainFrm.h"
+#include "Patch.h"
+#include "TD.h"
+#include "Tonalis1.h"
+#include "Tonalis1View.h"
+
+#include <benchmark/benchmark.h>
+
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+wxIMPLEMENT_APP_NO_MAIN(CTonalis1App);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool waitUntil(const std::function<bool()>& done, double seconds = 60.0)
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+CMainFrame* frame()
+{
+    return dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow());
+}
+
+CTonalis1View* view()
+{
+    return dynamic_cast<CTonalis1View*>(wxGetApp().documentManager()->GetCurrentView());
+}
+
+void command(int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame());
+    frame()->ProcessWindowEvent(event);
+}
+
+void mouse(wxWindow* panel, wxEventType type, int x, int y)
+{
+    wxMouseEvent event(type);
+    event.SetPosition(wxPoint(x, y));
+    event.SetEventObject(panel);
+    event.SetLeftDown(type != wxEVT_LEFT_UP);
+    panel->GetEventHandler()->ProcessEvent(event);
+}
+
+void create(const char* pitch)
+{
+    wxWindow* form = view()->formWindow();
+    dynamic_cast<wxTextCtrl*>(form->FindWindow(IDC_PITCH))->ChangeValue(pitch);
+    wxCommandEvent click(wxEVT_BUTTON, IDC_CREATE);
+    click.SetEventObject(form->FindWindow(IDC_CREATE));
+    form->FindWindow(IDC_CREATE)->ProcessWindowEvent(click);
+    waitUntil([] { return !view()->isRendering(); }, 600.0);
+}
+
+// A stroke along the envelope panel's top or bottom edge, by turns, so that
+// every release changes the sound; timed from the release until the waveform
+// panel has painted the new sound.
+void strokeToWaveform(benchmark::State& state, const char* pitch)
+{
+    create(pitch);
+    CEnv* envelope = view()->envPanel;
+    CTD* wave = view()->wavePanel;
+    int row = 0;
+    for (auto _ : state) {
+        row = row == 0 ? 104 : 0;
+        mouse(envelope, wxEVT_LEFT_DOWN, 200, row);
+        mouse(envelope, wxEVT_MOTION, 587, row);
+        const int paints = wave->paintCount();
+        const auto released = Clock::now();
+        mouse(envelope, wxEVT_LEFT_UP, 587, row);
+        waitUntil([&] { return !view()->isRendering() && wave->paintCount() > paints; });
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - released).count());
+    }
+    state.counters["partials"] = view()->partialCount;
+}
+
+void BM_StrokeToWaveform220Hz(benchmark::State& state) { strokeToWaveform(state, "220"); }
+void BM_StrokeToWaveform5000Partials(benchmark::State& state) { strokeToWaveform(state, "1"); }
+
+// While 300,000 partials render, a click on the File menu until it is open.
+void BM_MenuDuringHugeRender(benchmark::State& state)
+{
+    Patch huge = capturePatch(1.0f);
+    huge.partials.clear();
+    for (int i = 0; i < 300000; ++i)
+        huge.partials.push_back({0.5f, 1.0f + static_cast<float>(i % 4990) + static_cast<float>(i) / 300000.0f});
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "tonalis1-bench-huge.tnw";
+    writePatchFile(file, huge);
+    bool opened = false;
+    frame()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        opened = true;
+        event.Skip();
+    });
+    for (auto _ : state) {
+        view()->loadPatchFrom(file.string());
+        const wxRect bar = frame()->GetMenuBar()->GetScreenRect();
+        wxUIActionSimulator pointer;
+        pointer.MouseMove(bar.x + 15, bar.y + bar.height / 2);
+        opened = false;
+        const auto clicked = Clock::now();
+        pointer.MouseClick();
+        waitUntil([&] { return opened; }, 30.0);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - clicked).count());
+        state.counters["rendering"] = view()->isRendering() ? 1 : 0;
+        pointer.MouseClick();
+        command(ID_SOUND_STOP);  // gives the render up
+    }
+    std::filesystem::remove(file);
+}
+
+}  // namespace
+
+BENCHMARK(BM_StrokeToWaveform220Hz)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StrokeToWaveform5000Partials)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_MenuDuringHugeRender)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    // Settings and recent files of this run stay out of the user's own.
+    char pattern[] = "/tmp/tonalis1-bench-XXXXXX";
+    const std::filesystem::path home = mkdtemp(pattern);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+        return 1;
+    waitUntil([] { return frame() != nullptr && frame()->IsShownOnScreen() && view()->wavePanel->isPainted(); });
+    benchmark::RunSpecifiedBenchmarks();
+    view()->history().markSaved();  // nothing to ask about on the way out
+    frame()->Close(true);
+    waitUntil([] { return wxTheApp->GetTopWindow() == nullptr; }, 5.0);
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    std::filesystem::remove_all(home);
+    return 0;
+}

@@ -1,0 +1,207 @@
+// Listening while drawing: the Sound menu, and a window that stays alive
+// while a long render runs. The Loop suite needs a sound server and runs on
+// its own (see CMakeLists); the others run without one.
+#include "GuiHarness.h"
+
+#include "CommandIds.h"
+#include "Curves.h"
+#include "Env.h"
+#include "FD.h"
+#include "List.h"
+#include "MainFrm.h"
+#include "Patch.h"
+#include "Pitch.h"
+#include "SoundIO.h"
+#include "TD.h"
+#include "Tonalis1View.h"
+#include "Wave1.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+void startAfresh()
+{
+    dialogs().clear();
+    runCommand(ID_FILE_NEW);
+    dialogs().clear();
+}
+
+void setLoop(bool on)
+{
+    wxCommandEvent event(wxEVT_MENU, ID_SOUND_LOOP);
+    event.SetEventObject(mainFrame());
+    event.SetInt(on ? 1 : 0);
+    mainFrame()->ProcessWindowEvent(event);
+}
+
+bool loopChecked()
+{
+    mainFrame()->GetMenuBar()->GetMenu(3)->UpdateUI(mainFrame());
+    return mainFrame()->GetMenuBar()->IsChecked(ID_SOUND_LOOP);
+}
+
+bool haveSoundServer()
+{
+    return std::getenv("TONALIS1_TEST_SOUND") != nullptr;
+}
+
+std::vector<std::int16_t> record(double seconds)
+{
+    const int frames = static_cast<int>(seconds * 22050);
+    std::vector<std::int16_t> recording(static_cast<std::size_t>(frames));
+    if (soundInOpen(22050, 1, frames) != 1)
+        return {};
+    // The window goes on while the capture fills.
+    waitUntil([] { return soundInIsReady() != 0; }, static_cast<int>(seconds * 1000) + 3000);
+    soundInRead(recording.data());
+    soundInClose();
+    return recording;
+}
+
+std::optional<std::size_t> find(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& block)
+{
+    for (std::size_t at = 0; at + block.size() <= recording.size(); ++at)
+        if (std::equal(block.begin(), block.end(), recording.begin() + static_cast<long>(at)))
+            return at;
+    return std::nullopt;
+}
+
+// A design of `count` partials spread over the axis, written where a test can open it.
+std::filesystem::path designFile(const char* name, int count)
+{
+    Patch design = capturePatch(100.0f);
+    design.partials.clear();
+    for (int i = 0; i < count; ++i)
+        design.partials.push_back({0.25f + static_cast<float>(i % 3) / 4.0f,
+                                   20.0f + static_cast<float>(i % 4900) + static_cast<float>(i) / static_cast<float>(count)});
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / name;
+    writePatchFile(file, design);
+    return file;
+}
+
+}  // namespace
+
+class Listening : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (haveSoundServer())
+            GTEST_SKIP() << "runs without a sound server";
+        startAfresh();
+        createSound("220");
+    }
+    CTonalis1View* view = formView();
+};
+
+TEST_F(Listening, WithoutADevicePlayReturnsAtOnceAndLoopUnchecksItself)
+{
+    runCommand(ID_SOUND_PLAY);
+    setLoop(true);
+    EXPECT_FALSE(loopChecked());
+    runCommand(ID_SOUND_STOP);
+    EXPECT_EQ(partials.count(), 22);
+}
+
+TEST_F(Listening, ALongRenderLeavesTheWindowAliveAndEscTakesTheDesignBack)
+{
+    // Enough partials to keep both cores busy for a few seconds.
+    const std::filesystem::path file = designFile("tonalis1-big-design.tnw", 60000);
+    const std::string before = formatPatch(capturePatch(view->pitch));
+    const std::vector<float> soundBefore(outWave.data.get(), outWave.data.get() + outWave.count);
+
+    dialogs().filePaths = {wxString(file.string())};
+    runCommand(ID_FILE_OPEN);
+    ASSERT_TRUE(view->isRendering()) << "a render this long goes on off the window's thread";
+    EXPECT_EQ(partials.count(), 60000) << "the design itself is in place";
+
+    // Repaints go on meanwhile.
+    const int paints = view->spectrumPanel->paintCount();
+    view->spectrumPanel->Refresh();
+    EXPECT_TRUE(waitUntil([&] { return view->spectrumPanel->paintCount() > paints; }, 1000));
+    EXPECT_TRUE(view->isRendering());
+
+    // So do menus.
+    bool opened = false;
+    auto noticeOpen = [&](wxMenuEvent& event) {
+        opened = true;
+        event.Skip();
+    };
+    mainFrame()->Bind(wxEVT_MENU_OPEN, noticeOpen);
+    const wxRect bar = mainFrame()->GetMenuBar()->GetScreenRect();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(bar.x + 15, bar.y + bar.height / 2);
+    mouse.MouseClick();
+    EXPECT_TRUE(waitUntil([&] { return opened; }, 1000)) << "the File menu opens while the render runs";
+    mouse.MouseClick();  // closes it again
+    waitUntil([] { return false; }, 100);
+    mainFrame()->Unbind(wxEVT_MENU_OPEN, noticeOpen);
+    EXPECT_TRUE(view->isRendering());
+
+    // Esc gives the render up and the design returns to where it was.
+    runCommand(ID_SOUND_STOP);
+    EXPECT_FALSE(view->isRendering());
+    EXPECT_EQ(formatPatch(capturePatch(view->pitch)), before);
+    EXPECT_TRUE(std::equal(soundBefore.begin(), soundBefore.end(), outWave.data.get()));
+    EXPECT_EQ(partials.count(), 22);
+    std::filesystem::remove(file);
+}
+
+TEST_F(Listening, TheSoundOfARenderOffTheWindowsThreadIsTheSameBitForBit)
+{
+    // Long enough to leave the window's thread.
+    const std::filesystem::path file = designFile("tonalis1-worker-design.tnw", 3000);
+    dialogs().filePaths = {wxString(file.string())};
+    runCommand(ID_FILE_OPEN);
+    ASSERT_TRUE(waitUntil([&] { return !view->isRendering(); }, 30000));
+    const std::vector<float> shown(outWave.data.get(), outWave.data.get() + outWave.count);
+    regenerate();  // the same design rendered right here
+    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), outWave.data.get()));
+    std::filesystem::remove(file);
+}
+
+// With a private sound server: what Loop sends to the device, recorded back.
+TEST(LoopInTheWindow, AnEditIsHeardAtTheNextRepetitionAndStopLeavesSilence)
+{
+    if (!haveSoundServer())
+        GTEST_SKIP() << "needs a sound server";
+    startAfresh();
+    createSound("220");
+    CTonalis1View* view = formView();
+    const std::vector<std::int16_t> before = outWave.toPcm16(32767);
+    setLoop(true);
+    ASSERT_TRUE(loopChecked());
+
+    const std::vector<std::int16_t> first = record(3.0);
+    const std::optional<std::size_t> at = find(first, before);
+    ASSERT_TRUE(at.has_value()) << "the block Play would send";
+    ASSERT_LE(*at + 2 * before.size(), first.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), first.begin() + static_cast<long>(*at + before.size())))
+        << "twice in a row";
+
+    press(view->envPanel, 0, 100);  // the highs fade: a new sound
+    drag(view->envPanel, 587, 100);
+    release(view->envPanel, 587, 100);
+    const std::vector<std::int16_t> after = outWave.toPcm16(32767);
+    ASSERT_NE(after, before);
+    const std::vector<std::int16_t> second = record(3.0);
+    const std::optional<std::size_t> edited = find(second, after);
+    ASSERT_TRUE(edited.has_value()) << "the edit heard whole within the recording";
+    EXPECT_LE(*edited, 2u * 22050u) << "within two seconds";
+    EXPECT_TRUE(loopChecked()) << "without stopping";
+
+    runCommand(ID_SOUND_STOP);
+    EXPECT_FALSE(loopChecked());
+    waitUntil([] { return false; }, 200);
+    const std::vector<std::int16_t> silence = record(0.5);
+    ASSERT_FALSE(silence.empty());
+    EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](std::int16_t s) { return s == 0; }));
+}

@@ -61,6 +61,8 @@ public:
     DesignHistory& history() const;
     // A render on its way, off the window's thread.
     bool isRendering() const;
+    // Play or Loop is sounding.
+    bool isSounding() const { return transport.isSounding(); }
     // Gives the render up and takes the design back to where its sound was
     // last at hand.
     void cancelRender();

@@ -105,6 +105,7 @@ protected:
 TEST_F(FormDetails, EnterInThePitchBoxRunsCreate)
 {
     auto* pitchBox = dynamic_cast<wxTextCtrl*>(formControl(IDC_PITCH));
+    focusTheWindow();
     pitchBox->SetFocus();
     pitchBox->ChangeValue("440");
     pitchBox->SetInsertionPointEnd();
@@ -125,6 +126,7 @@ TEST_F(FormDetails, UndoAndRedoAnswerTheirKeysAndShowOnTheToolbar)
     EXPECT_TRUE(tools->GetToolEnabled(ID_EDIT_UNDO));
     EXPECT_FALSE(tools->GetToolEnabled(ID_EDIT_REDO));
 
+    focusTheWindow();
     formControl(IDC_CREATE)->SetFocus();
     wxUIActionSimulator keys;
     struct Case {

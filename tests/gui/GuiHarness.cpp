@@ -18,6 +18,7 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -174,6 +175,14 @@ void rightClick(wxWindow* window, int x, int y)
 {
     sendMouse(window, wxEVT_RIGHT_DOWN, x, y, false);
     sendMouse(window, wxEVT_RIGHT_UP, x, y, false);
+}
+
+void focusTheWindow()
+{
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(formView()->formWindow()->ClientToScreen(wxPoint(8, 8)));
+    mouse.MouseClick();
+    waitUntil([] { return false; }, 100);
 }
 
 void runCommand(int id)

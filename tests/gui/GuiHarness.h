@@ -47,6 +47,10 @@ void drag(wxWindow* window, int x, int y);
 void release(wxWindow* window, int x, int y);
 void rightClick(wxWindow* window, int x, int y);
 
+// Real keys go to the window the X server focuses: a click on an empty spot
+// of the form gives it the focus.
+void focusTheWindow();
+
 // A menu, toolbar or key command, routed as the frame routes it.
 void runCommand(int id);
 // Types the pitch and presses "Create".

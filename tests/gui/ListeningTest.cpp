@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/menu.h>
+#include <wx/statusbr.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -122,6 +123,8 @@ TEST_F(Listening, ALongRenderLeavesTheWindowAliveAndEscTakesTheDesignBack)
     runCommand(ID_FILE_OPEN);
     ASSERT_TRUE(view->isRendering()) << "a render this long goes on off the window's thread";
     EXPECT_EQ(partials.count(), 60000) << "the design itself is in place";
+    EXPECT_TRUE(waitUntil([] { return mainFrame()->GetStatusBar()->GetStatusText(0).Contains("Rendering "); }, 1000))
+        << "the status bar shows how far it has come";
 
     // Repaints go on meanwhile.
     const int paints = view->spectrumPanel->paintCount();
@@ -204,4 +207,26 @@ TEST(LoopInTheWindow, AnEditIsHeardAtTheNextRepetitionAndStopLeavesSilence)
     const std::vector<std::int16_t> silence = record(0.5);
     ASSERT_FALSE(silence.empty());
     EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](std::int16_t s) { return s == 0; }));
+}
+
+TEST(LoopInTheWindow, SpacePlaysAndStopsAwayFromTheTextBoxes)
+{
+    if (!haveSoundServer())
+        GTEST_SKIP() << "needs a sound server";
+    startAfresh();
+    createSound("220");
+    CTonalis1View* view = formView();
+    focusTheWindow();
+    wxUIActionSimulator keys;
+    formControl(IDC_CREATE)->SetFocus();
+    keys.Char(' ');
+    EXPECT_TRUE(waitUntil([&] { return view->isSounding(); }, 1000));
+    keys.Char(' ');
+    EXPECT_TRUE(waitUntil([&] { return !view->isSounding(); }, 1000));
+
+    formControl(IDC_PITCH)->SetFocus();
+    keys.Char(' ');
+    waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(view->isSounding()) << "in a text box a space is typed";
+    formControl(IDC_CREATE)->SetFocus();
 }

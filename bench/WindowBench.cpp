@@ -121,17 +121,20 @@ void BM_MenuDuringHugeRender(benchmark::State& state)
         event.Skip();
     });
     for (auto _ : state) {
+        view()->history().markSaved();  // New need not ask
+        command(ID_FILE_NEW);          // so that each Open renders anew
         view()->loadPatchFrom(file.string());
         const wxRect bar = frame()->GetMenuBar()->GetScreenRect();
-        wxUIActionSimulator pointer;
-        pointer.MouseMove(bar.x + 15, bar.y + bar.height / 2);
+        const std::string click = "xdotool mousemove " + std::to_string(bar.x + 15) + " " +
+                                  std::to_string(bar.y + bar.height / 2) + " click 1";
         opened = false;
         const auto clicked = Clock::now();
-        pointer.MouseClick();
+        std::system(click.c_str());
         waitUntil([&] { return opened; }, 30.0);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - clicked).count());
         state.counters["rendering"] = view()->isRendering() ? 1 : 0;
-        pointer.MouseClick();
+        std::system("xdotool key Escape");  // closes the menu
+        waitUntil([] { return false; }, 0.2);
         command(ID_SOUND_STOP);  // gives the render up
     }
     std::filesystem::remove(file);
@@ -154,6 +157,12 @@ int main(int argc, char** argv)
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 1;
     waitUntil([] { return frame() != nullptr && frame()->IsShownOnScreen() && view()->wavePanel->isPainted(); });
+    // The pointer's first click goes to the form, as a person's would, so
+    // that the window is the one the X server sends input to.
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(view()->formWindow()->ClientToScreen(wxPoint(8, 8)));
+    pointer.MouseClick();
+    waitUntil([] { return false; }, 0.2);
     benchmark::RunSpecifiedBenchmarks();
     view()->history().markSaved();  // nothing to ask about on the way out
     frame()->Close(true);

@@ -268,8 +268,12 @@ void CTonalis1View::recordEdit(const wxString& name, bool rebuildsMix, bool enve
 {
     const std::shared_ptr<DesignState>& before = history().current();
     auto after = captureDesign(formFields(), before->mix, enveloped);
-    if (!documentAfter && sameDesign(*before, *after))
-        return;  // a click that changed nothing is no edit
+    if (!documentAfter && sameDesign(*before, *after)) {
+        // A click that changed nothing is no edit; a Create of the same
+        // series has cleared the sounds all the same, so they come back.
+        sound->show(before);
+        return;
+    }
     // An edit that leaves the mix's inputs alone keeps its mix: no render.
     if (rebuildsMix && !sameMixInputs(*before, *after))
         after->mix = sameMixInputs(*startState, *after) ? startState->mix : std::make_shared<RenderedMix>();

@@ -156,6 +156,15 @@ TEST_F(Editing, CreateOpenAndNewAreEditsThatUndoToo)
     EXPECT_TRUE(snapshot() == created);
 }
 
+TEST_F(Editing, ACreateThatChangesNothingIsNoEditAndKeepsTheSound)
+{
+    const Snapshot created = snapshot();
+    const size_t commands = view->history().GetCommands().GetCount();
+    createSound("261.6");
+    EXPECT_TRUE(snapshot() == created) << "the same series again: the same sound, not silence";
+    EXPECT_EQ(view->history().GetCommands().GetCount(), commands);
+}
+
 TEST_F(Editing, AHundredAndTwentyEditsAllUndo)
 {
     const Snapshot first = snapshot();

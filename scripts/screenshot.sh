@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Photographs the window: starts tonalis1 on a virtual display, types the
-# pitch 220, presses "Create" and saves the picture.
+# pitch 220, runs "Create" and saves the picture.
 #   scripts/screenshot.sh [PROGRAM] [OUTPUT.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,11 +22,10 @@ app=$!
 window=$(xdotool search --sync --onlyvisible --name "Tonalis1" | head -n 1)
 xdotool windowfocus --sync "$window"
 sleep 0.5
-# The pitch box has the focus first: replace its text, then Tab to "Create".
+# The pitch box has the focus first: replace its text; Enter runs "Create".
 xdotool key --window "$window" ctrl+a
 xdotool type --window "$window" --delay 50 "220"
-xdotool key --window "$window" Tab
-xdotool key --window "$window" space
+xdotool key --window "$window" Return
 sleep 1.5
 import -window "$window" "$output"
 echo "screenshot.sh: wrote $output"

@@ -224,11 +224,6 @@ DesignHistory& CTonalis1View::history() const
     return GetDocument()->designHistory();
 }
 
-bool CTonalis1View::isModified() const
-{
-    return history().isModified();
-}
-
 void CTonalis1View::OnChangeFilename()
 {
     updateTitle();

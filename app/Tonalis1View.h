@@ -66,7 +66,6 @@ public:
     // Gives the render up and takes the design back to where its sound was
     // last at hand.
     void cancelRender();
-    bool isModified() const;
     // The caption: the document's name, marked while it has unsaved changes.
     void updateTitle();
 

@@ -30,13 +30,6 @@
 
 namespace {
 
-std::filesystem::path scratchFile(const std::string& name)
-{
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tonalis1-gui-editing";
-    std::filesystem::create_directories(folder);
-    return folder / name;
-}
-
 // Everything an undo must give back: the file a Save would write and both sounds.
 struct Snapshot {
     std::string patch;
@@ -67,13 +60,6 @@ bool menuEnabled(int id)
 {
     mainFrame()->GetMenuBar()->GetMenu(1)->UpdateUI(mainFrame());
     return mainFrame()->GetMenuBar()->IsEnabled(id);
-}
-
-void startAfresh()
-{
-    dialogs().clear();
-    runCommand(ID_FILE_NEW);
-    dialogs().clear();
 }
 
 void saveAs(const std::filesystem::path& file)

@@ -35,20 +35,6 @@
 
 namespace {
 
-std::filesystem::path scratchFile(const std::string& name)
-{
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tonalis1-gui-details";
-    std::filesystem::create_directories(folder);
-    return folder / name;
-}
-
-void startAfresh()
-{
-    dialogs().clear();
-    runCommand(ID_FILE_NEW);
-    dialogs().clear();
-}
-
 // What a panel draws, into an image of its size.
 wxImage picture(CurvePanel* panel, const std::function<void(wxDC&)>& draw = {})
 {

@@ -40,13 +40,6 @@ namespace {
 const char* const warning = "We warned you!  Now you are stuck with A220";
 const char* const prompt = "Please enter a pitch between 1 and 5000 Hz";
 
-std::filesystem::path scratchFile(const std::string& name)
-{
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tonalis1-gui-files";
-    std::filesystem::create_directories(folder);
-    return folder / name;
-}
-
 std::string readText(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -61,14 +54,6 @@ wxString shownMessage()
     wxString text = controlText(IDC_MESSAGE);
     text.Replace("\n", " ");
     return text;
-}
-
-// Back to the start-up design: File New, its question answered "Don't Save".
-void startAfresh()
-{
-    dialogs().clear();
-    runCommand(ID_FILE_NEW);
-    dialogs().clear();
 }
 
 }  // namespace

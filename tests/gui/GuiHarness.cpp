@@ -192,6 +192,20 @@ void runCommand(int id)
     mainFrame()->ProcessWindowEvent(event);
 }
 
+void startAfresh()
+{
+    dialogs().clear();
+    runCommand(ID_FILE_NEW);
+    dialogs().clear();
+}
+
+std::filesystem::path scratchFile(const std::string& name)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tonalis1-gui-files";
+    std::filesystem::create_directories(folder);
+    return folder / name;
+}
+
 void createSound(const wxString& pitchText)
 {
     dynamic_cast<wxTextCtrl*>(formControl(IDC_PITCH))->ChangeValue(pitchText);

@@ -4,6 +4,7 @@
 // drives it with synthesised events. Every modal dialog is answered by
 // DialogAnswers instead of waiting for a person.
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,6 +54,12 @@ void focusTheWindow();
 
 // A menu, toolbar or key command, routed as the frame routes it.
 void runCommand(int id);
+// Back to the start-up design: File New, its question answered "Don't Save";
+// the dialogs' record starts empty.
+void startAfresh();
+// A file of that name in a folder the tests share and may overwrite.
+std::filesystem::path scratchFile(const std::string& name);
+
 // Types the pitch and presses "Create".
 void createSound(const wxString& pitchText);
 wxString controlText(int id);

@@ -29,13 +29,6 @@
 
 namespace {
 
-void startAfresh()
-{
-    dialogs().clear();
-    runCommand(ID_FILE_NEW);
-    dialogs().clear();
-}
-
 void setLoop(bool on)
 {
     wxCommandEvent event(wxEVT_MENU, ID_SOUND_LOOP);
@@ -172,13 +165,20 @@ TEST_F(Listening, TheSoundOfARenderOffTheWindowsThreadIsTheSameBitForBit)
 }
 
 // With a private sound server: what Loop sends to the device, recorded back.
-TEST(LoopInTheWindow, AnEditIsHeardAtTheNextRepetitionAndStopLeavesSilence)
-{
-    if (!haveSoundServer())
-        GTEST_SKIP() << "needs a sound server";
-    startAfresh();
-    createSound("220");
+class LoopInTheWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveSoundServer())
+            GTEST_SKIP() << "needs a sound server";
+        startAfresh();
+        createSound("220");
+    }
     CTonalis1View* view = formView();
+};
+
+TEST_F(LoopInTheWindow, AnEditIsHeardAtTheNextRepetitionAndStopLeavesSilence)
+{
     const std::vector<std::int16_t> before = outWave.toPcm16(32767);
     setLoop(true);
     ASSERT_TRUE(loopChecked());
@@ -209,13 +209,8 @@ TEST(LoopInTheWindow, AnEditIsHeardAtTheNextRepetitionAndStopLeavesSilence)
     EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](std::int16_t s) { return s == 0; }));
 }
 
-TEST(LoopInTheWindow, SpacePlaysAndStopsAwayFromTheTextBoxes)
+TEST_F(LoopInTheWindow, SpacePlaysAndStopsAwayFromTheTextBoxes)
 {
-    if (!haveSoundServer())
-        GTEST_SKIP() << "needs a sound server";
-    startAfresh();
-    createSound("220");
-    CTonalis1View* view = formView();
     focusTheWindow();
     wxUIActionSimulator keys;
     formControl(IDC_CREATE)->SetFocus();

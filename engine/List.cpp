@@ -85,13 +85,19 @@ void List::clear()
 void List::makeHarmonics(float pitch, WindowHandle window)
 {
     formWindow = window;
-    // A running single-precision sum, so the k-th partial is the sum of k
-    // pitches, not k * pitch.
+    for (float f : harmonicSeries(pitch))
+        append(0.5f, f);
+}
+
+std::vector<float> harmonicSeries(float pitch)
+{
+    std::vector<float> series;
     float f = pitch;
     for (int made = 0; f < 5000.0f && made < maxSeriesPartials; ++made) {
-        append(0.5f, f);
+        series.push_back(f);
         f = f + pitch;
     }
+    return series;
 }
 
 void List::rewind()

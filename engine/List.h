@@ -2,6 +2,8 @@
 
 #include "Harmonic.h"
 
+#include <vector>
+
 // The window that panels ask to redraw itself after an edit. The engine never
 // looks inside it; the window layer decides what it is.
 using WindowHandle = void*;
@@ -14,6 +16,11 @@ constexpr int maxSeriesPartials = 5000;
 // How far, relative to the multiple, a harmonic may lie from it: 0.1 %, under
 // two cents, far below what separates a drawn partial from a harmonic.
 constexpr double harmonicTolerance = 1e-3;
+
+// The frequencies of the harmonic series of `pitch` below 5000 Hz, at most
+// maxSeriesPartials of them: a running single-precision sum, so the k-th is
+// the sum of k pitches, not k * pitch.
+std::vector<float> harmonicSeries(float pitch);
 
 // The score of the sound: a doubly linked list of partials that owns them.
 class List {

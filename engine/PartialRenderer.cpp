@@ -72,18 +72,23 @@ struct PartialShape {
     Line tailGain;
 };
 
-PartialShape shapeOf(Partial partial, int n, int pitchColumns, std::span<const float> envAmp)
+PartialShape shapeOf(PartialTone tone, int n, int pitchColumns)
 {
-    const int columns = static_cast<int>(envAmp.size());
     const int tailStart = (n / pitchColumns) * pitchColumns;
-    const int column = clampColumn(frequencyToColumn(partial.freq, columns), columns);
-    const float startGain = toFloat(Wave1::levelToGain(partial.amp));
-    const float endGain = toFloat(Wave1::levelToGain(envAmp[column]));
+    const float startGain = toFloat(Wave1::levelToGain(tone.startLevel));
+    const float endGain = toFloat(Wave1::levelToGain(tone.endLevel));
     const Line gain = lineThrough(0, startGain, n - 1, endGain);
     // With no segment sample at all the tail multiplies sin(0), so any finite
     // last gain gives the same silence.
     const float lastGain = tailStart > 0 ? toFloat(gain.at(tailStart - 1)) : 0.0f;
-    return {partial.freq, tailStart, gain, lineThrough(tailStart - 1, lastGain, n, 0.0f)};
+    return {tone.freq, tailStart, gain, lineThrough(tailStart - 1, lastGain, n, 0.0f)};
+}
+
+PartialTone toneOf(Partial partial, std::span<const float> envAmp)
+{
+    const int columns = static_cast<int>(envAmp.size());
+    const int column = clampColumn(frequencyToColumn(partial.freq, columns), columns);
+    return {partial.freq, partial.amp, envAmp[column]};
 }
 
 // The largest gain a shape reaches: its lines are straight, so at their ends.
@@ -231,37 +236,57 @@ bool cancelled(const RenderProgress* progress)
     return progress != nullptr && progress->cancelled();
 }
 
-// The shapes of every partial; empty when cancelled meanwhile, since a
-// design of hundreds of thousands of partials takes a while even here.
-std::vector<PartialShape> shapesOf(std::span<const Partial> partials, int n, std::span<const float> pitchRatio,
-                                   std::span<const float> envAmp, const RenderProgress* progress)
+// The shapes of every tone; empty when cancelled meanwhile, since a design
+// of hundreds of thousands of partials takes a while even here.
+std::vector<PartialShape> shapesOf(std::span<const PartialTone> tones, int n, int pitchColumns,
+                                   const RenderProgress* progress)
 {
-    constexpr size_t partialsPerCancelCheck = 8192;
+    constexpr size_t tonesPerCancelCheck = 8192;
     std::vector<PartialShape> shapes;
-    shapes.reserve(partials.size());
-    for (size_t p = 0; p < partials.size(); ++p) {
-        if (p % partialsPerCancelCheck == 0 && cancelled(progress))
+    shapes.reserve(tones.size());
+    for (size_t p = 0; p < tones.size(); ++p) {
+        if (p % tonesPerCancelCheck == 0 && cancelled(progress))
             return {};
-        shapes.push_back(shapeOf(partials[p], n, static_cast<int>(pitchRatio.size()), envAmp));
+        shapes.push_back(shapeOf(tones[p], n, pitchColumns));
     }
     return shapes;
 }
 
 }  // namespace
 
-bool renderPartials(Wave1& target, std::span<const Partial> partials, std::span<const float> pitchRatio,
-                    std::span<const float> envAmp, const RenderOptions& options)
+std::vector<PartialTone> tonesOf(std::span<const Partial> partials, std::span<const float> envAmp)
+{
+    std::vector<PartialTone> tones;
+    if (envAmp.empty())
+        return tones;
+    tones.reserve(partials.size());
+    for (const Partial& partial : partials)
+        tones.push_back(toneOf(partial, envAmp));
+    return tones;
+}
+
+bool renderTones(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
+                 const RenderOptions& options)
 {
     const int n = target.count;
-    if (pitchRatio.empty() || envAmp.empty() || n < 1 || partials.empty())
+    if (pitchRatio.empty() || n < 1 || tones.empty())
         return !cancelled(options.progress);
-    const std::vector<PartialShape> shapes = shapesOf(partials, n, pitchRatio, envAmp, options.progress);
+    const std::vector<PartialShape> shapes =
+        shapesOf(tones, n, static_cast<int>(pitchRatio.size()), options.progress);
     if (cancelled(options.progress))
         return false;
     const std::vector<double> sineScale = computeSineScale(n, target.rate, pitchRatio);
     const bool guarded = mayOverflow(shapes, target.data.get(), n, n);
     ChunkedRender render(shapes, sineScale.data(), target.data.get(), n, true, guarded, options.progress);
     return render.run(threadsFor(n, options.threads));
+}
+
+bool renderPartials(Wave1& target, std::span<const Partial> partials, std::span<const float> pitchRatio,
+                    std::span<const float> envAmp, const RenderOptions& options)
+{
+    if (envAmp.empty())
+        return !cancelled(options.progress);
+    return renderTones(target, tonesOf(partials, envAmp), pitchRatio, options);
 }
 
 void renderPartialOver(Wave1& target, Partial partial, std::span<const float> pitchRatio,
@@ -272,7 +297,7 @@ void renderPartialOver(Wave1& target, Partial partial, std::span<const float> pi
         target.clear();
         return;
     }
-    const PartialShape shape = shapeOf(partial, n, static_cast<int>(pitchRatio.size()), envAmp);
+    const PartialShape shape = shapeOf(toneOf(partial, envAmp), n, static_cast<int>(pitchRatio.size()));
     const std::vector<double> sineScale = computeSineScale(n, target.rate, pitchRatio);
     // The old samples are overwritten, so only the partial's own gains count.
     const bool guarded = mayOverflow({&shape, 1}, nullptr, 0, n);

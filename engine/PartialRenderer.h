@@ -9,6 +9,7 @@
 #include "Partial.h"
 
 #include <span>
+#include <vector>
 
 class RenderProgress;
 class Wave1;
@@ -23,6 +24,29 @@ struct RenderOptions {
     // May be null.
     RenderProgress* progress = nullptr;
 };
+
+// One partial as the renderer draws it: a sine of this frequency whose gain
+// runs in a line from the gain of startLevel to the gain of endLevel. A
+// design's partial starts at its own level and ends at the spectral end
+// envelope's level at its frequency's column (tonesOf); a transposed note
+// keeps those levels at another frequency.
+struct PartialTone {
+    float freq;
+    float startLevel;
+    float endLevel;
+};
+
+// The tones of a design's partials over its end envelope, in list order.
+// A partial outside 0 to 5000 Hz reads the nearest end column. Empty when
+// the envelope is.
+std::vector<PartialTone> tonesOf(std::span<const Partial> partials, std::span<const float> envAmp);
+
+// Adds every tone's rendering to target's samples, in span order, each
+// sample rounded to single precision after each addition, without
+// normalising. renderPartials is this over tonesOf. Returns false when
+// cancelled through options.progress; target's samples are then unspecified.
+bool renderTones(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
+                 const RenderOptions& options = {});
 
 // Adds every partial's rendering to target's samples, in span order, each
 // sample rounded to single precision after each addition, without

@@ -222,6 +222,20 @@ bool readAtMost(int fd, std::uintmax_t limit, std::string& content)
 
 }  // namespace
 
+Patch seriesPatch(float pitch, int width, PanelHeights heights)
+{
+    Patch patch;
+    patch.pitch = pitch;
+    for (float f : harmonicSeries(pitch))
+        patch.partials.push_back({0.5f, f});
+    const size_t columns = static_cast<size_t>(std::max(width, 0));
+    patch.spectrum.assign(columns, {heights.spectrum / 2, 0.5f});
+    patch.envelope.assign(columns, 0.5f);
+    patch.pitchCurve.assign(columns, {heights.pitch / 2, 1.0f});
+    patch.timeEnvelope.assign(columns, 1.0f);
+    return patch;
+}
+
 Patch capturePatch(float pitch)
 {
     Patch patch;

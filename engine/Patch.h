@@ -6,6 +6,7 @@
 // T time lines "gain". Reals are written as printf's %f writes them, lines end
 // in CR LF, and the reader takes numbers the way scanf does, in any layout.
 
+#include "Curves.h"
 #include "Partial.h"
 
 #include <cstdint>
@@ -52,6 +53,11 @@ constexpr int maxPatchCount = 1000000;
 // Nor is a file above this size: a design with curves as wide as the sound
 // has samples takes about a megabyte. A bigger file is refused unread.
 constexpr std::uintmax_t maxPatchFileBytes = std::uintmax_t{64} << 20;  // 64 MiB
+
+// The design "Create" makes of an accepted pitch, apart from the sound
+// model: its harmonic series at level 0.5 on curves of `width` columns at
+// their reset values, for panels of the given heights.
+Patch seriesPatch(float pitch, int width = 588, PanelHeights heights = {});
 
 // The current design: the partial list, every curve at its count, and pitch.
 Patch capturePatch(float pitch);

@@ -135,8 +135,13 @@ void Wave1::normaliseBy(float sum, float max)
 
 void Wave1::applyTimeEnvelope(const Wave1& source)
 {
+    applyTimeEnvelopeOf(curve(timeEnv, timeCount), source);
+}
+
+void Wave1::applyTimeEnvelopeOf(std::span<const float> envelope, const Wave1& source)
+{
     const int n = count;
-    const int columns = timeCount;
+    const int columns = static_cast<int>(envelope.size());
     if (columns < 1 || n < 1)
         return;
     auto sourceSample = [&](int k) -> double { return k < source.count ? source.data[k] : 0.0; };
@@ -145,9 +150,9 @@ void Wave1::applyTimeEnvelope(const Wave1& source)
     for (int i = 0; i < columns; ++i)
         for (int j = 0; j < segment; ++j) {
             const int k = segment * i + j;
-            data[k] = toFloat(static_cast<double>(timeEnv[i]) * sourceSample(k));
+            data[k] = toFloat(static_cast<double>(envelope[i]) * sourceSample(k));
         }
-    const Line fade = lineThrough(lastSegmentEnd, timeEnv[columns - 1], n - 1, 0.0f);
+    const Line fade = lineThrough(lastSegmentEnd, envelope[columns - 1], n - 1, 0.0f);
     for (int k = std::max(lastSegmentEnd, 0); k < n; ++k)
         data[k] = toFloat(fade.at(k) * sourceSample(k));
     data[n - 1] = 0.0f;

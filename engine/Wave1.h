@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class List;
@@ -55,6 +56,9 @@ public:
     void normaliseBy(float sum, float max);
     // This buffer = source shaped by the time envelope curve.
     void applyTimeEnvelope(const Wave1& source);
+    // The same with the envelope given, one gain per column; with no column
+    // the buffer is left as it is.
+    void applyTimeEnvelopeOf(std::span<const float> envelope, const Wave1& source);
 
     // Plays the buffer on the default output device and returns when it has
     // been heard. Defined by the audio module, so that the engine itself

@@ -1,0 +1,320 @@
+#include "VoiceEngine.h"
+
+#include "VelocityLaw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr unsigned char noteOffStatus = 0x80;
+constexpr unsigned char noteOnStatus = 0x90;
+constexpr unsigned char controlStatus = 0xB0;
+constexpr unsigned char sustainPedal = 64;
+constexpr unsigned char allSoundOff = 120;
+constexpr unsigned char allNotesOff = 123;
+
+bool isValidNote(int note)
+{
+    return note >= 0 && note < VoiceEngine::noteCount;
+}
+
+}  // namespace
+
+VoiceEngine::VoiceEngine(int rate)
+    : sampleRate(rate), releaseFrames(framesOf(defaultReleaseSeconds)), giveWayFrames(framesOf(giveWaySeconds))
+{
+}
+
+int VoiceEngine::framesOf(double seconds) const
+{
+    return std::max(1, static_cast<int>(std::lround(seconds * sampleRate)));
+}
+
+void VoiceEngine::setReleaseSeconds(double seconds)
+{
+    releaseFrames = framesOf(std::max(seconds, 0.0));
+}
+
+void VoiceEngine::setOutputGain(float gain)
+{
+    outputGain = gain;
+}
+
+void VoiceEngine::noteOn(int note, int velocity)
+{
+    if (!isValidNote(note))
+        return;
+    if (velocity <= 0) {
+        noteOff(note);
+        return;
+    }
+    // A key struck again lets go of its earlier sound, which fades out.
+    for (Voice& voice : voices)
+        if (voice.note == note && voice.stage != Stage::idle && voice.stage != Stage::releasing)
+            release(voice, releaseFrames);
+    Voice* voice = freeVoice();
+    if (voice == nullptr)
+        voice = giveWay();
+    *voice = Voice{};
+    voice->note = note;
+    voice->gain = velocityGain(velocity);
+    voice->order = ++started;
+    voice->sample = table[static_cast<size_t>(note)];
+    if (voice->sample != nullptr)
+        start(*voice);
+    else
+        voice->stage = Stage::waiting;
+}
+
+void VoiceEngine::noteOff(int note)
+{
+    for (Voice& voice : voices) {
+        if (voice.note != note)
+            continue;
+        if (voice.stage == Stage::waiting)
+            voice.releaseOnStart = true;
+        else if (voice.stage == Stage::held)
+            letGo(voice);
+    }
+}
+
+void VoiceEngine::letGo(Voice& voice)
+{
+    if (sustainDown)
+        voice.stage = Stage::sustained;
+    else
+        release(voice, releaseFrames);
+}
+
+void VoiceEngine::setSustain(bool down)
+{
+    sustainDown = down;
+    if (down)
+        return;
+    for (Voice& voice : voices)
+        if (voice.stage == Stage::sustained)
+            release(voice, releaseFrames);
+}
+
+void VoiceEngine::releaseAll()
+{
+    for (Voice& voice : voices) {
+        if (voice.stage == Stage::waiting)
+            voice.releaseOnStart = true;
+        else if (voice.stage == Stage::held || voice.stage == Stage::sustained)
+            release(voice, releaseFrames);
+    }
+}
+
+void VoiceEngine::silenceAll()
+{
+    for (Voice& voice : voices) {
+        if (voice.stage == Stage::waiting)
+            voice = Voice{};
+        else if (voice.stage != Stage::idle)
+            release(voice, giveWayFrames);
+    }
+    for (Voice& fading : fades)
+        if (fading.stage != Stage::idle)
+            release(fading, giveWayFrames);
+}
+
+void VoiceEngine::handleMidi(const unsigned char* bytes, std::size_t size)
+{
+    if (size < 3)
+        return;
+    const unsigned char status = bytes[0] & 0xF0;
+    const int data1 = bytes[1] & 0x7F;
+    const int data2 = bytes[2] & 0x7F;
+    if (status == noteOnStatus)
+        noteOn(data1, data2);
+    else if (status == noteOffStatus)
+        noteOff(data1);
+    else if (status == controlStatus && data1 == sustainPedal)
+        setSustain(data2 >= 64);
+    else if (status == controlStatus && data1 == allSoundOff)
+        silenceAll();
+    else if (status == controlStatus && data1 == allNotesOff)
+        releaseAll();
+}
+
+VoiceEngine::Voice* VoiceEngine::freeVoice()
+{
+    for (Voice& voice : voices)
+        if (voice.stage == Stage::idle)
+            return &voice;
+    return nullptr;
+}
+
+// The oldest note moves to a fade slot and fades out there, so that its slot
+// can take the new note at once.
+VoiceEngine::Voice* VoiceEngine::giveWay()
+{
+    Voice* oldest = &*std::min_element(voices.begin(), voices.end(),
+                                       [](const Voice& a, const Voice& b) { return a.order < b.order; });
+    if (oldest->stage != Stage::waiting) {
+        Voice* slot = &*std::min_element(fades.begin(), fades.end(), [](const Voice& a, const Voice& b) {
+            // A free slot first, then the one furthest faded.
+            return (a.stage == Stage::idle ? -1.0f : a.fade) < (b.stage == Stage::idle ? -1.0f : b.fade);
+        });
+        *slot = *oldest;
+        release(*slot, giveWayFrames);
+    }
+    return oldest;
+}
+
+void VoiceEngine::release(Voice& voice, int frames)
+{
+    const float step = voice.fade / static_cast<float>(frames);
+    // A voice already fading keeps the faster of the two fades.
+    if (voice.stage != Stage::releasing || step > voice.fadeStep)
+        voice.fadeStep = step;
+    voice.stage = Stage::releasing;
+}
+
+// A voice let go of while it waited still sounds, and fades at once: a
+// quick tap on a note not yet rendered is heard, not lost.
+void VoiceEngine::start(Voice& voice)
+{
+    voice.position = 0;
+    voice.stage = Stage::held;
+    if (std::exchange(voice.releaseOnStart, false))
+        letGo(voice);
+}
+
+void VoiceEngine::startDesign(long design)
+{
+    currentDesign = design;
+    for (const NoteSample*& entry : table) {
+        const NoteSample* old = entry;
+        entry = nullptr;
+        retire(old);
+    }
+}
+
+void VoiceEngine::install(const NoteSample* sample)
+{
+    if (sample == nullptr)
+        return;
+    if (sample->design != currentDesign || !isValidNote(sample->note)) {
+        retire(sample);
+        return;
+    }
+    const NoteSample*& entry = table[static_cast<size_t>(sample->note)];
+    const NoteSample* old = entry;
+    entry = sample;
+    retire(old);
+    for (Voice& voice : voices)
+        if (voice.stage == Stage::waiting && voice.note == sample->note) {
+            voice.sample = sample;
+            start(voice);
+        }
+}
+
+bool VoiceEngine::hasSample(int note) const
+{
+    return isValidNote(note) && table[static_cast<size_t>(note)] != nullptr;
+}
+
+void VoiceEngine::mix(Voice& voice, float* out, int frames)
+{
+    const std::vector<float>& samples = voice.sample->samples;
+    const std::size_t left = samples.size() - std::min(voice.position, samples.size());
+    const int n = static_cast<int>(std::min<std::size_t>(left, static_cast<std::size_t>(frames)));
+    const float* source = samples.data() + voice.position;
+    if (voice.stage != Stage::releasing) {
+        for (int i = 0; i < n; ++i)
+            out[i] += source[i] * voice.gain;
+    } else {
+        float fade = voice.fade;
+        int i = 0;
+        for (; i < n && fade > 0.0f; ++i) {
+            out[i] += source[i] * (voice.gain * fade);
+            fade -= voice.fadeStep;
+        }
+        voice.fade = fade;
+        if (fade <= 0.0f) {
+            voice = Voice{};
+            return;
+        }
+    }
+    voice.position += static_cast<std::size_t>(n);
+    if (voice.position >= samples.size())
+        voice = Voice{};  // the note's second is over
+}
+
+void VoiceEngine::render(float* out, int frames)
+{
+    std::fill_n(out, frames, 0.0f);
+    for (Voice& voice : voices)
+        if (voice.stage != Stage::idle && voice.stage != Stage::waiting)
+            mix(voice, out, frames);
+    for (Voice& fading : fades)
+        if (fading.stage != Stage::idle)
+            mix(fading, out, frames);
+    for (int i = 0; i < frames; ++i)
+        out[i] = std::clamp(out[i] * outputGain, -1.0f, 1.0f);
+    retireUnused();
+}
+
+bool VoiceEngine::inUse(const NoteSample* sample) const
+{
+    auto plays = [sample](const Voice& voice) { return voice.stage != Stage::idle && voice.sample == sample; };
+    return std::any_of(voices.begin(), voices.end(), plays) || std::any_of(fades.begin(), fades.end(), plays);
+}
+
+void VoiceEngine::retire(const NoteSample* sample)
+{
+    if (sample == nullptr)
+        return;
+    if (!inUse(sample) && retired.push(sample))
+        return;
+    const auto slot = std::find(retiring.begin(), retiring.end(), nullptr);
+    // With no room left (the owner has stopped collecting) the sample is
+    // kept for good rather than freed while it might play.
+    if (slot != retiring.end())
+        *slot = sample;
+}
+
+void VoiceEngine::retireUnused()
+{
+    for (const NoteSample*& sample : retiring)
+        if (sample != nullptr && !inUse(sample) && retired.push(sample))
+            sample = nullptr;
+}
+
+const NoteSample* VoiceEngine::takeRetired()
+{
+    return retired.pop().value_or(nullptr);
+}
+
+std::bitset<VoiceEngine::noteCount> VoiceEngine::soundingNotes() const
+{
+    std::bitset<noteCount> notes;
+    for (const Voice& voice : voices)
+        if (voice.stage != Stage::idle)
+            notes.set(static_cast<size_t>(voice.note));
+    return notes;
+}
+
+std::vector<const NoteSample*> VoiceEngine::surrender()
+{
+    std::vector<const NoteSample*> held;
+    auto keep = [&held](const NoteSample* sample) {
+        if (sample != nullptr && std::find(held.begin(), held.end(), sample) == held.end())
+            held.push_back(sample);
+    };
+    for (const NoteSample*& entry : table)
+        keep(std::exchange(entry, nullptr));
+    for (const NoteSample*& entry : retiring)
+        keep(std::exchange(entry, nullptr));
+    while (const NoteSample* sample = takeRetired())
+        keep(sample);
+    for (Voice& voice : voices)
+        voice = Voice{};
+    for (Voice& voice : fades)
+        voice = Voice{};
+    return held;
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+// The voices: notes played from ready samples and mixed into one mono
+// output. Everything here runs on the audio thread (a device callback, a
+// plugin's run()): it never allocates, never locks, never renders and never
+// touches a file; every array it uses is made by the constructor.
+//
+// A note-on starts a voice on the note's sample from its first frame; a
+// note-off fades it to silence over the release time; a note still held at
+// the end of its sample simply ends there. The velocity sets the voice's gain
+// (VelocityLaw.h). With every voice busy, the oldest note gives way: it
+// fades out within a few milliseconds while the new one starts. Voices mix
+// in floating point; the output is held within -1 to 1.
+//
+// Samples come from outside (made off the audio thread) through install()
+// and go back through takeRetired() once neither the note table nor any
+// voice holds them, for the owner to free on a thread of its own. A note-on
+// for a note whose sample is not there yet waits for it and starts when it
+// comes.
+
+#include "NoteSample.h"
+#include "SpscQueue.h"
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class VoiceEngine {
+public:
+    static constexpr int voiceCount = 32;        // notes sounding at once
+    static constexpr int fadeCount = 16;         // voices that gave way, fading out
+    static constexpr int noteCount = 128;
+    static constexpr double defaultReleaseSeconds = 0.030;
+    static constexpr double giveWaySeconds = 0.005;
+    static constexpr std::size_t retiredCapacity = 1024;
+
+    explicit VoiceEngine(int rate);
+    VoiceEngine(const VoiceEngine&) = delete;
+    VoiceEngine& operator=(const VoiceEngine&) = delete;
+
+    int rate() const { return sampleRate; }
+
+    void noteOn(int note, int velocity);  // velocity 0 is a note-off
+    void noteOff(int note);
+    void setSustain(bool down);
+    // All notes off: every held and sustained note is released.
+    void releaseAll();
+    // All sound off: every voice fades out within giveWaySeconds.
+    void silenceAll();
+    // A MIDI message on any channel: note on and off, sustain (CC 64),
+    // all sound off (CC 120), all notes off (CC 123); others are ignored.
+    void handleMidi(const unsigned char* bytes, std::size_t size);
+
+    void setReleaseSeconds(double seconds);
+    void setOutputGain(float gain);
+
+    // From now on only samples of `design` play: the others leave the note
+    // table, and a note-on waits for its new sample. Voices already sounding
+    // play on to their end.
+    void startDesign(long design);
+    long design() const { return currentDesign; }
+    // Puts a sample in the table for its note, starting voices that wait for
+    // it; one of another design is retired at once.
+    void install(const NoteSample* sample);
+    bool hasSample(int note) const;
+
+    // Writes `frames` mono samples.
+    void render(float* out, int frames);
+
+    // The next sample that nothing here uses any more, or null: for the
+    // owner to free, away from the audio thread. Called by one thread only.
+    const NoteSample* takeRetired();
+    // The notes that sound or wait for their sample.
+    std::bitset<noteCount> soundingNotes() const;
+
+    // Only while no audio runs: empties the engine and gives back every
+    // sample it still holds, for the owner to free.
+    std::vector<const NoteSample*> surrender();
+
+private:
+    enum class Stage : std::uint8_t { idle, waiting, held, sustained, releasing };
+    struct Voice {
+        const NoteSample* sample = nullptr;
+        int note = -1;
+        Stage stage = Stage::idle;
+        bool releaseOnStart = false;  // let go of while it waited
+        std::size_t position = 0;
+        float gain = 0.0f;
+        float fade = 1.0f;       // the release's share of the gain
+        float fadeStep = 0.0f;   // taken off fade per frame while releasing
+        std::uint64_t order = 0; // the oldest note gives way first
+    };
+
+    Voice* freeVoice();
+    Voice* giveWay();
+    void release(Voice& voice, int frames);
+    // A note-off: released, or kept sounding while the pedal is down.
+    void letGo(Voice& voice);
+    void start(Voice& voice);
+    void mix(Voice& voice, float* out, int frames);
+    bool inUse(const NoteSample* sample) const;
+    void retire(const NoteSample* sample);
+    void retireUnused();
+    int framesOf(double seconds) const;
+
+    int sampleRate;
+    int releaseFrames;
+    int giveWayFrames;
+    float outputGain = 1.0f;
+    bool sustainDown = false;
+    long currentDesign = 0;
+    std::uint64_t started = 0;
+    std::array<Voice, voiceCount> voices;
+    std::array<Voice, fadeCount> fades;
+    std::array<const NoteSample*, noteCount> table{};
+    // Out of the table but still played by a voice (at most one per voice),
+    // or waiting for room in `retired`.
+    std::array<const NoteSample*, 4 * (voiceCount + fadeCount)> retiring{};
+    SpscQueue<const NoteSample*> retired{retiredCapacity};
+};

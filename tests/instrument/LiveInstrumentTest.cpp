@@ -1,0 +1,86 @@
+#include "LiveInstrument.h"
+#include "NoteSampleMaker.h"
+#include "Patch.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Source = LiveInstrument::Source;
+
+// Runs audio blocks until the note's sound has reached the voices and
+// started, then returns the output from that block on.
+std::vector<float> playUntilHeard(LiveInstrument& instrument, int frames)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<float> block(64);
+    while (std::chrono::steady_clock::now() < deadline) {
+        instrument.process(block.data(), 64);
+        if (block[1] != 0.0f) {
+            std::vector<float> heard(block);
+            std::vector<float> rest(static_cast<size_t>(frames) - heard.size());
+            instrument.process(rest.data(), static_cast<int>(rest.size()));
+            heard.insert(heard.end(), rest.begin(), rest.end());
+            return heard;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(LiveInstrument, APressPlaysTheNoteAsRenderedAndAnEditChangesTheNextPress)
+{
+    for (int rate : {22050, 48000}) {
+        LiveInstrument instrument(rate);
+        const NoteDesign bright = noteDesignOf(seriesPatch(220.0f));
+        instrument.setDesign(bright);
+        instrument.noteOn(Source::keys, 69, 127);
+        const std::vector<float> heard = playUntilHeard(instrument, 4096);
+        const auto expected = makeNoteSample(bright, 69, rate, 0);
+        ASSERT_EQ(heard.size(), 4096u) << rate;
+        for (size_t k = 0; k < heard.size(); ++k)
+            ASSERT_EQ(heard[k], expected->samples[k]) << rate << " Hz, frame " << k;
+        instrument.noteOff(Source::keys, 69);
+
+        Patch dark = seriesPatch(220.0f);
+        dark.partials.resize(1);
+        instrument.setDesign(noteDesignOf(dark));
+        std::vector<float> quiet(rate);
+        instrument.process(quiet.data(), rate);  // the old note fades and ends
+        instrument.noteOn(Source::midiPort, 69, 127);
+        const std::vector<float> edited = playUntilHeard(instrument, 4096);
+        const auto expectedEdited = makeNoteSample(noteDesignOf(dark), 69, rate, 0);
+        ASSERT_EQ(edited.size(), 4096u);
+        for (size_t k = 0; k < edited.size(); ++k)
+            ASSERT_EQ(edited[k], expectedEdited->samples[k]) << rate << " Hz, frame " << k;
+    }
+}
+
+TEST(LiveInstrument, NotesPlayedBeforeAnEditAreReadyAgainWithoutAPress)
+{
+    LiveInstrument instrument(22050);
+    instrument.setDesign(noteDesignOf(seriesPatch(220.0f)));
+    for (int note : {60, 64, 67})
+        instrument.noteOn(Source::keys, note, 100);
+    std::vector<float> block(256);
+    const auto allReady = [&] { return instrument.isReady(60) && instrument.isReady(64) && instrument.isReady(67); };
+    for (int i = 0; i < 2000 && !allReady(); ++i) {
+        instrument.process(block.data(), 256);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(allReady());
+    instrument.setDesign(noteDesignOf(seriesPatch(440.0f)));
+    EXPECT_FALSE(instrument.isReady(64));
+    for (int i = 0; i < 2000 && !allReady(); ++i) {
+        instrument.process(block.data(), 256);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(allReady());
+    EXPECT_FALSE(instrument.isReady(61));
+}

@@ -4,6 +4,8 @@
 
 #include "Curves.h"
 #include "List.h"
+#include "NoteName.h"
+#include "NoteRender.h"
 #include "NumberText.h"
 #include "Patch.h"
 #include "PitchCheck.h"
@@ -33,6 +35,7 @@ struct Options {
     std::optional<std::string> output;
     std::optional<std::string> savePatch;
     std::optional<std::string> format;
+    std::optional<std::string> note;
     bool asFloat = false;
     bool mix = false;
     bool play = false;
@@ -101,7 +104,11 @@ void addOptions(CLI::App& app, Options& options)
         ->type_name("TYPE")
         ->needs(output)
         ->excludes(asFloat);
-    app.add_flag("--mix", options.mix, "Write the mix before the time envelope")->needs(output);
+    auto* mix = app.add_flag("--mix", options.mix, "Write the mix before the time envelope")->needs(output);
+    app.add_option("--note", options.note,
+                   "Play the design at this note instead: a MIDI note number (48) or a name (C3, F#4, Bb2)")
+        ->type_name("NOTE")
+        ->excludes(mix);
     app.add_option("--save-patch", options.savePatch, "Write the design as a patch file")->type_name("FILE.tnw");
     app.add_option("--width", options.width, "Columns of every control curve (default 588, the panels' width)")
         ->type_name("N");
@@ -161,10 +168,28 @@ void checkSomethingToDo(const Options& options)
                          std::to_string(outWave.count) + ", the number of samples");
 }
 
+int noteFromText(const std::string& text)
+{
+    if (const std::optional<int> note = parseNote(text))
+        return *note;
+    throw UsageError("--note: \"" + text + "\" is neither a note number from 0 to 127 nor a name such as C3 or F#4");
+}
+
+// The design at the note, rendered as the instrument plays it, in outWave.
+void renderNoteSound(float pitch, int note)
+{
+    Wave1 sound;
+    renderNote(noteDesignOf(capturePatch(pitch)), note, sound);
+    outWave.copyFrom(sound);
+}
+
 int run(const Options& options, const std::optional<SoundOutput>& sound)
 {
+    const int note = options.note ? noteFromText(*options.note) : 0;
     createAllCurves(options.width);
     const float pitch = options.pitch ? createSound(pitchFromText(*options.pitch)) : loadSound(*options.patch);
+    if (options.note)
+        renderNoteSound(pitch, note);
     if (sound)
         writeSoundFile(sound->path, options.mix ? mixWave : outWave, sound->format);
     if (options.savePatch)

@@ -144,6 +144,20 @@ TEST_F(RendererTest, APatchIsLoadedAndRegeneratedWithTheTimeEnvelope)
     EXPECT_EQ(outWave.data[22049], 0.0f);
 }
 
+TEST_F(RendererTest, ANoteIsTheDesignTransposedAndAtItsOwnPitchTheDesignsSound)
+{
+    const std::string bell = std::string(EXAMPLES_DIR) + "/bell.tnw";  // a 220 Hz design: A3
+    ASSERT_EQ(render("--patch " + bell + " --float -o " + at("design.wav")).status, 0);
+    const Outcome a3 = render("--patch " + bell + " --note A3 --float -o " + at("a3.wav"));
+    ASSERT_EQ(a3.status, 0) << a3.err;
+    EXPECT_EQ(readWav(at("a3.wav")).samples, readWav(at("design.wav")).samples);
+
+    ASSERT_EQ(render("--patch " + bell + " --note 48 -o " + at("48.wav")).status, 0);
+    ASSERT_EQ(render("--patch " + bell + " --note C3 -o " + at("c3.wav")).status, 0);
+    EXPECT_EQ(readText(at("48.wav")), readText(at("c3.wav")));
+    EXPECT_NE(readText(at("48.wav")), readText(at("a3.wav")));
+}
+
 TEST_F(RendererTest, WidthSetsTheCurveLengthsOfTheSavedDesign)
 {
     ASSERT_EQ(render("--pitch 1000 --width 100 --save-patch " + at("narrow.tnw")).status, 0);
@@ -179,6 +193,9 @@ TEST_F(RendererTest, RefusesBadArgumentsWithOneLineAndWritesNothing)
         {"--pitch 220 --float -o " + at("x.ogg"), "--float for WAV sound, 32-bit float", 2},
         {"--pitch 220 --float --format wav24 -o " + at("x.wav"), "excludes", 2},
         {"--pitch 220 --format wav24", "requires", 2},
+        {"--pitch 220 --note H3 -o " + at("x.wav"), "--note: \"H3\" is neither a note number from 0 to 127 nor a name", 2},
+        {"--pitch 220 --note 128 -o " + at("x.wav"), "--note: \"128\"", 2},
+        {"--pitch 220 --note C3 --mix -o " + at("x.wav"), "excludes", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

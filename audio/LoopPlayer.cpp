@@ -94,7 +94,7 @@ bool LoopPlayer::start(std::vector<std::int16_t> block, int rate)
     auto opened = std::make_unique<Stream>();
     opened->playing = std::make_unique<Block>(std::move(block));
     PaStreamParameters parameters{};
-    parameters.device = Pa_GetDefaultOutputDevice();
+    parameters.device = soundServiceOutputDevice();
     parameters.channelCount = 1;
     parameters.sampleFormat = paInt16;
     // The high latency, as for Play: a starved stream would put gaps into

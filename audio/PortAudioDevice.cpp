@@ -11,6 +11,9 @@
 #include <cstring>
 
 #include <portaudio.h>
+#if defined(__linux__)
+#include <pa_jack.h>
+#endif
 
 #if defined(__linux__)
 #include <alsa/asoundlib.h>
@@ -38,6 +41,8 @@ void silenceLibraryNoise()
     jack_set_error_function(ignoreJackMessage);
     jack_set_info_function(ignoreJackMessage);
     setenv("JACK_NO_START_SERVER", "1", 0);
+    // How the program's sound appears among a JACK server's clients.
+    PaJack_SetClientName("Tonalis1");
     silenced = true;
 #endif
 }
@@ -224,7 +229,18 @@ void soundServiceStop()
 
 bool soundServiceHasOutput()
 {
-    return Pa_GetDefaultOutputDevice() != paNoDevice;
+    return soundServiceOutputDevice() != paNoDevice;
+}
+
+int soundServiceOutputDevice()
+{
+    const PaHostApiIndex jack = Pa_HostApiTypeIdToHostApiIndex(paJACK);
+    if (jack >= 0) {
+        const PaHostApiInfo* info = Pa_GetHostApiInfo(jack);
+        if (info != nullptr && info->defaultOutputDevice != paNoDevice)
+            return info->defaultOutputDevice;
+    }
+    return Pa_GetDefaultOutputDevice();
 }
 
 bool soundServiceHasInput()
@@ -239,7 +255,7 @@ int deviceOutOpen(SoundOutDevice*& device, int rate, int channels)
     auto* opened = new SoundOutDevice;
     opened->channels = channels;
     opened->rate = rate;
-    const PaStreamParameters parameters = defaultDevice(Pa_GetDefaultOutputDevice(), channels, true);
+    const PaStreamParameters parameters = defaultDevice(soundServiceOutputDevice(), channels, true);
     PaError error = Pa_OpenStream(&opened->stream, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
                                   paClipOff | paDitherOff, playCallback, opened);
     if (error == paNoError)

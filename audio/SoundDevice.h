@@ -28,6 +28,10 @@ struct SoundInDevice;
 int soundServiceStart();
 void soundServiceStop();
 bool soundServiceHasOutput();
+// The device every sound goes to, a PortAudio device index: a running JACK
+// server's, where there is one (musicians who run JACK play through it),
+// else the system's default output. Negative when there is none.
+int soundServiceOutputDevice();
 bool soundServiceHasInput();
 
 // Opens the default output device for 16-bit PCM, ready to play at once.

@@ -1,0 +1,135 @@
+#include "InstrumentPlayer.h"
+
+#include "NoteRender.h"
+#include "SoundDevice.h"
+
+#include <portaudio.h>
+#if defined(__linux__)
+#include <pa_linux_alsa.h>
+#endif
+
+struct InstrumentPlayer::Stream {
+    PaStream* handle = nullptr;
+    LiveInstrument* instrument = nullptr;
+};
+
+namespace {
+
+int mixVoices(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+              PaStreamCallbackFlags, void* userData)
+{
+    auto& stream = *static_cast<InstrumentPlayer::Stream*>(userData);
+    stream.instrument->process(static_cast<float*>(output), static_cast<int>(frames));
+    return paContinue;
+}
+
+PaStreamParameters outputParameters(PaDeviceIndex device)
+{
+    PaStreamParameters parameters{};
+    parameters.device = device;
+    parameters.channelCount = 1;
+    parameters.sampleFormat = paFloat32;
+    // A key must sound at once: the device's low latency.
+    parameters.suggestedLatency = Pa_GetDeviceInfo(device)->defaultLowOutputLatency;
+    return parameters;
+}
+
+// The design's own rate where the device takes it, else the device's.
+int streamRate(const PaStreamParameters& parameters, const LiveInstrument* existing)
+{
+    if (existing != nullptr && Pa_IsFormatSupported(nullptr, &parameters, existing->rate()) == paFormatIsSupported)
+        return existing->rate();
+    if (Pa_IsFormatSupported(nullptr, &parameters, noteSampleRate) == paFormatIsSupported)
+        return noteSampleRate;
+    return static_cast<int>(Pa_GetDeviceInfo(parameters.device)->defaultSampleRate);
+}
+
+// Real-time scheduling for the callback where the system grants it; JACK's
+// own threads have it already.
+void askForRealTime(PaStream* handle, PaDeviceIndex device)
+{
+#if defined(__linux__)
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    if (info != nullptr && Pa_GetHostApiInfo(info->hostApi)->type == paALSA)
+        PaAlsa_EnableRealtimeScheduling(handle, 1);
+#else
+    (void)handle;
+    (void)device;
+#endif
+}
+
+std::string describe(PaError error)
+{
+    return Pa_GetErrorText(error);
+}
+
+}  // namespace
+
+InstrumentPlayer::InstrumentPlayer() = default;
+
+InstrumentPlayer::~InstrumentPlayer()
+{
+    stop();
+}
+
+bool InstrumentPlayer::start(std::string& reason)
+{
+    if (stream != nullptr)
+        return true;
+    if (const int error = soundServiceStart(); error != 0) {
+        reason = describe(error);
+        return false;
+    }
+    const PaDeviceIndex device = soundServiceOutputDevice();
+    if (device == paNoDevice) {
+        soundServiceStop();
+        reason = "no output device was found";
+        return false;
+    }
+    const PaStreamParameters parameters = outputParameters(device);
+    const int rate = streamRate(parameters, live.get());
+    // The instrument outlives a stop, since MIDI threads may still hold it;
+    // a device that now wants another rate cannot take its notes.
+    if (live != nullptr && live->rate() != rate) {
+        soundServiceStop();
+        reason = "the output device now runs at " + std::to_string(rate) + " Hz instead of " +
+                 std::to_string(live->rate()) + " Hz";
+        return false;
+    }
+    if (live == nullptr)
+        live = std::make_unique<LiveInstrument>(rate);
+    auto opened = std::make_unique<Stream>();
+    opened->instrument = live.get();
+    PaError error = Pa_OpenStream(&opened->handle, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
+                                  paClipOff | paDitherOff, mixVoices, opened.get());
+    if (error == paNoError) {
+        askForRealTime(opened->handle, device);
+        error = Pa_StartStream(opened->handle);
+    }
+    if (error != paNoError) {
+        if (opened->handle != nullptr)
+            Pa_CloseStream(opened->handle);
+        soundServiceStop();
+        reason = describe(error);
+        return false;
+    }
+    stream = std::move(opened);
+    return true;
+}
+
+void InstrumentPlayer::stop()
+{
+    if (stream == nullptr)
+        return;
+    Pa_AbortStream(stream->handle);
+    Pa_CloseStream(stream->handle);
+    soundServiceStop();
+    stream.reset();
+}
+
+double InstrumentPlayer::outputLatency() const
+{
+    if (stream == nullptr)
+        return 0.0;
+    return Pa_GetStreamInfo(stream->handle)->outputLatency * 1000.0;
+}

@@ -1,0 +1,95 @@
+#include "JackRecorder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+JackRecorder::JackRecorder(const std::string& clientName)
+{
+    client = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
+    if (client == nullptr)
+        return;
+    input = jack_port_register(client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(client, &JackRecorder::process, this);
+    jack_set_xrun_callback(client, &JackRecorder::xrun, this);
+    jack_activate(client);
+}
+
+JackRecorder::~JackRecorder()
+{
+    if (client != nullptr) {
+        jack_deactivate(client);
+        jack_client_close(client);
+    }
+}
+
+int JackRecorder::rate() const
+{
+    return client != nullptr ? static_cast<int>(jack_get_sample_rate(client)) : 0;
+}
+
+std::string JackRecorder::inputName() const
+{
+    return jack_port_name(input);
+}
+
+bool JackRecorder::connect(const std::string& from, const std::string& to)
+{
+    const int result = jack_connect(client, from.c_str(), to.c_str());
+    return result == 0 || result == EEXIST;
+}
+
+int JackRecorder::process(jack_nframes_t frames, void* self)
+{
+    auto& recorder = *static_cast<JackRecorder*>(self);
+    const jack_nframes_t first = jack_last_frame_time(recorder.client);
+    if (recorder.haveFrame && first != recorder.nextFrame)
+        recorder.late.store(true);
+    recorder.nextFrame = first + frames;
+    recorder.haveFrame = true;
+    recorder.framesRun.fetch_add(frames);
+    if (!recorder.recording.load(std::memory_order_acquire))
+        return 0;
+    const auto* in = static_cast<const float*>(jack_port_get_buffer(recorder.input, frames));
+    const std::size_t done = recorder.recorded.load(std::memory_order_relaxed);
+    const std::size_t n = std::min<std::size_t>(frames, recorder.samples.size() - done);
+    std::copy_n(in, n, recorder.samples.data() + done);
+    recorder.recorded.store(done + n, std::memory_order_release);
+    if (done + n == recorder.samples.size())
+        recorder.recording.store(false, std::memory_order_release);
+    return 0;
+}
+
+int JackRecorder::xrun(void* self)
+{
+    static_cast<JackRecorder*>(self)->late.store(true);
+    return 0;
+}
+
+void JackRecorder::start(std::size_t frames)
+{
+    recording.store(false);
+    samples.assign(frames, 0.0f);
+    recorded.store(0);
+    late.store(false);
+    recording.store(true, std::memory_order_release);
+}
+
+bool JackRecorder::finish()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (recorded.load(std::memory_order_acquire) < samples.size()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void JackRecorder::waitFrames(std::size_t frames)
+{
+    const std::uint64_t until = framesRun.load() + frames;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (framesRun.load() < until && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}

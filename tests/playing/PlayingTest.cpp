@@ -1,0 +1,220 @@
+// The live instrument as a musician plays it: notes sent from another
+// program's MIDI port through a JACK server, played by the same player and
+// MIDI inputs the window uses, and recorded back from the server's monitor.
+// Run by scripts/with-jack.sh, which starts the server on the dummy driver:
+// once at the design's own 22050 Hz, once at 48000 Hz, where every note is
+// converted as it is made.
+
+#include "InstrumentPlayer.h"
+#include "JackRecorder.h"
+#include "MidiInputs.h"
+#include "NoteSampleMaker.h"
+#include "Patch.h"
+#include "VelocityLaw.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+int rate = 0;  // the server's
+constexpr int period = 256;  // at most
+const char* const midiPort = "Tonalis1 MIDI:in";
+
+// The index of the first sound in `samples` from `from` on, or -1.
+std::ptrdiff_t firstSound(const std::vector<float>& samples, std::size_t from = 0)
+{
+    const auto first = std::find_if(samples.begin() + static_cast<std::ptrdiff_t>(from), samples.end(),
+                                    [](float s) { return s != 0.0f; });
+    return first == samples.end() ? -1 : first - samples.begin();
+}
+
+// Where a note whose samples are `note` starts in a take: a note rendered at
+// 22050 Hz starts with sin(0) = 0, a converted one may not.
+std::ptrdiff_t onsetOf(const std::vector<float>& take, const std::vector<float>& note)
+{
+    const std::ptrdiff_t heard = firstSound(take);
+    return heard < 0 ? -1 : heard - firstSound(note);
+}
+
+class Playing : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        recorder = new JackRecorder("tonalis1 test recorder");
+        ASSERT_TRUE(recorder->connected());
+        rate = recorder->rate();
+        std::string reason;
+        player = new InstrumentPlayer;
+        ASSERT_TRUE(player->start(reason)) << reason;
+        ASSERT_EQ(player->instrument()->rate(), rate) << "the server's rate";
+        midi = new MidiInputs;
+        midi->setInstrument(player->instrument());
+        ASSERT_TRUE(midi->open("Tonalis1 MIDI", "in", reason)) << reason;
+        EXPECT_EQ(midi->systemName(), "JACK");
+        player->instrument()->setDesign(noteDesignOf(seriesPatch(220.0f)));
+
+        ASSERT_TRUE(recorder->connect("system:monitor_1", recorder->inputName()));
+        sender = new RtMidiOut(RtMidi::UNIX_JACK, "tonalis1 test sender");
+        sender->openVirtualPort("out");
+        ASSERT_TRUE(recorder->connect("tonalis1 test sender:out", midiPort));
+    }
+
+    static void TearDownTestSuite()
+    {
+        // RtMidi frees its ring buffer before it closes its JACK client:
+        // close first and give the client's last cycle time to pass.
+        if (sender != nullptr) {
+            sender->closePort();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        delete sender;
+        delete recorder;
+        midi->setInstrument(nullptr);
+        delete midi;
+        delete player;
+    }
+
+    void SetUp() override
+    {
+        send({0xB0, 120, 0});  // all sound off, pedal up, from whatever came before
+        send({0xB0, 64, 0});
+        recorder->waitFrames(static_cast<std::size_t>(rate / 10));
+    }
+
+    static void send(std::vector<unsigned char> message) { sender->sendMessage(&message); }
+
+    // Records `frames` frames while `play` sends what it sends; a take with
+    // a late cycle is taken again.
+    static std::vector<float> record(int frames, const std::function<void()>& play)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            send({0xB0, 120, 0});
+            recorder->waitFrames(static_cast<std::size_t>(rate / 10));
+            recorder->start(static_cast<std::size_t>(frames));
+            recorder->waitFrames(period * 4);
+            play();
+            EXPECT_TRUE(recorder->finish());
+            if (!recorder->hadLateCycle())
+                return recorder->take();
+        }
+        ADD_FAILURE() << "every take had a late cycle";
+        return recorder->take();
+    }
+
+    static std::vector<float> noteSamples(int note)
+    {
+        return makeNoteSample(noteDesignOf(seriesPatch(220.0f)), note, rate, 0)->samples;
+    }
+
+    static InstrumentPlayer* player;
+    static MidiInputs* midi;
+    static JackRecorder* recorder;
+    static RtMidiOut* sender;
+};
+
+InstrumentPlayer* Playing::player = nullptr;
+MidiInputs* Playing::midi = nullptr;
+JackRecorder* Playing::recorder = nullptr;
+RtMidiOut* Playing::sender = nullptr;
+
+}  // namespace
+
+TEST_F(Playing, ANoteGivesItsRenderedSamplesAndTwoOverlappingNotesTheirSum)
+{
+    const std::vector<float> c4 = noteSamples(60), e4 = noteSamples(64);
+    const std::vector<float> take = record(rate * 3 / 2, [] {
+        send({0x90, 60, 127});
+        recorder->waitFrames(static_cast<std::size_t>(rate / 5));
+        send({0x91, 64, 127});  // another channel: every channel plays
+    });
+    const std::ptrdiff_t first = onsetOf(take, c4);
+    ASSERT_GE(first, 0) << "nothing was heard";
+    // C4 alone until E4 comes in.
+    std::size_t k = static_cast<std::size_t>(first);
+    for (; k < take.size() && take[k] == c4[k - static_cast<std::size_t>(first)]; ++k) {
+    }
+    const std::size_t second = k - static_cast<std::size_t>(firstSound(e4));
+    ASSERT_GT(second, static_cast<std::size_t>(first) + static_cast<std::size_t>(rate / 10))
+        << "the first note was not its render";
+    const std::size_t second1 = static_cast<std::size_t>(rate);
+    for (std::size_t i = second; i < static_cast<std::size_t>(first) + second1; ++i)
+        ASSERT_EQ(take[i], c4[i - static_cast<std::size_t>(first)] + e4[i - second]) << "frame " << i;
+    for (std::size_t i = static_cast<std::size_t>(first) + second1; i < second + second1; ++i)
+        ASSERT_EQ(take[i], e4[i - second]) << "frame " << i;
+    EXPECT_EQ(take[second + second1 + 10], 0.0f) << "both notes ended with their second";
+}
+
+TEST_F(Playing, VelocityScalesTheNoteAlongTheSquareLaw)
+{
+    const std::vector<float> g4 = noteSamples(67);
+    const std::vector<float> take = record(rate / 2, [] { send({0x90, 67, 64}); });
+    const std::ptrdiff_t first = onsetOf(take, g4);
+    ASSERT_GE(first, 0);
+    for (std::size_t i = static_cast<std::size_t>(first); i < take.size(); ++i)
+        ASSERT_EQ(take[i], g4[i - static_cast<std::size_t>(first)] * velocityGain(64)) << "frame " << i;
+}
+
+TEST_F(Playing, ANoteOffFadesAndTheSustainPedalHolds)
+{
+    const std::vector<float> a3 = noteSamples(57);
+    const int releaseFrames = static_cast<int>(std::lround(VoiceEngine::defaultReleaseSeconds * rate));
+    struct Case {
+        bool pedal;
+    };
+    for (const Case c : {Case{false}, Case{true}}) {
+        SCOPED_TRACE(c.pedal ? "with the pedal down" : "without the pedal");
+        const std::vector<float> take = record(rate, [&] {
+            if (c.pedal)
+                send({0xB0, 64, 127});
+            send({0x90, 57, 100});
+            recorder->waitFrames(static_cast<std::size_t>(rate / 5));
+            send({0x80, 57, 0});
+            if (c.pedal) {
+                recorder->waitFrames(static_cast<std::size_t>(rate / 5));
+                send({0xB0, 64, 0});
+            }
+        });
+        const std::ptrdiff_t first = onsetOf(take, a3);
+        ASSERT_GE(first, 0);
+        // Where the sound leaves the note's render, it fades to silence.
+        std::size_t k = static_cast<std::size_t>(first);
+        const float gain = velocityGain(100);
+        for (; k < take.size() && take[k] == a3[k - static_cast<std::size_t>(first)] * gain; ++k) {
+        }
+        const std::size_t held = k - static_cast<std::size_t>(first);
+        // Held while the key (or the pedal) was; a busy machine may send the
+        // note-off a little late, never early.
+        const std::size_t letGoAfter = static_cast<std::size_t>(c.pedal ? rate * 2 / 5 : rate / 5);
+        EXPECT_GT(held, letGoAfter - 2 * period);
+        EXPECT_LT(held, letGoAfter + static_cast<std::size_t>(rate / 10));
+        for (std::size_t i = k; i < k + static_cast<std::size_t>(releaseFrames); ++i)
+            ASSERT_LE(std::fabs(take[i]), std::fabs(a3[i - static_cast<std::size_t>(first)] * gain) + 1e-7f) << i;
+        for (std::size_t i = k + static_cast<std::size_t>(releaseFrames) + 1; i < take.size(); ++i)
+            ASSERT_EQ(take[i], 0.0f) << "silent after the release, frame " << i;
+    }
+}
+
+TEST_F(Playing, FortyNotesAtOnceStealVoicesAndNeverPassFullScale)
+{
+    const std::vector<float> take = record(rate, [] {
+        for (unsigned char note = 40; note < 80; ++note)
+            send({0x90, note, 127});
+    });
+    float loudest = 0.0f;
+    for (float s : take)
+        loudest = std::max(loudest, std::fabs(s));
+    EXPECT_GT(loudest, 0.5f);
+    EXPECT_LE(loudest, 1.0f);
+    EXPECT_EQ(player->instrument()->soundingNotes().count(), static_cast<size_t>(VoiceEngine::voiceCount));
+    recorder->waitFrames(static_cast<std::size_t>(rate));
+    EXPECT_EQ(player->instrument()->soundingNotes().count(), 0u) << "each note's second is over";
+}

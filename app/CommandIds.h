@@ -35,6 +35,14 @@ enum : int {
     ID_SOUND_STOP = 6009,
     // Space, away from the text boxes: no menu item of its own.
     ID_SOUND_PLAY_OR_STOP = 6010,
+    // The live instrument.
+    ID_SOUND_PLAY_KEYS = 6030,
+    ID_SOUND_OCTAVE_DOWN = 6031,
+    ID_SOUND_OCTAVE_UP = 6032,
+    ID_SOUND_MIDI_INPUT = 6033,       // the submenu
+    ID_SOUND_MIDI_NO_SOURCE = 6034,
+    ID_SOUND_MIDI_SOURCE_FIRST = 6040,
+    ID_SOUND_MIDI_SOURCE_LAST = 6079,
 };
 
 // The form, template 101.

@@ -16,7 +16,7 @@
 
 namespace {
 
-enum StatusPane { messagePane, capsPane, numPane, scrollPane, paneCount };
+enum StatusPane { messagePane, instrumentPane, capsPane, numPane, scrollPane, paneCount };
 
 // A generous first size, so that fitting the form only ever shrinks it.
 wxSize initialFrameSize()
@@ -67,8 +67,8 @@ bool CMainFrame::createStatusBar()
     wxStatusBar* statusBar = CreateStatusBar(paneCount);
     if (statusBar == nullptr)
         return false;
-    const int widths[paneCount] = {-1, 40, 40, 40};
-    const int styles[paneCount] = {wxSB_NORMAL, wxSB_SUNKEN, wxSB_SUNKEN, wxSB_SUNKEN};
+    const int widths[paneCount] = {-1, 200, 40, 40, 40};
+    const int styles[paneCount] = {wxSB_NORMAL, wxSB_NORMAL, wxSB_SUNKEN, wxSB_SUNKEN, wxSB_SUNKEN};
     statusBar->SetStatusWidths(paneCount, widths);
     statusBar->SetStatusStyles(paneCount, styles);
     SetStatusBarPane(messagePane);
@@ -177,6 +177,18 @@ void CMainFrame::setActivity(const wxString& text)
 {
     activity = text;
     showMessagePane();
+}
+
+void CMainFrame::setInstrumentState(const wxString& text)
+{
+    if (wxStatusBar* statusBar = GetStatusBar())
+        statusBar->SetStatusText(text, instrumentPane);
+}
+
+void CMainFrame::tell(const wxString& text)
+{
+    if (wxStatusBar* statusBar = GetStatusBar())
+        statusBar->SetStatusText(text, messagePane);
 }
 
 void CMainFrame::showMessagePane()

@@ -17,6 +17,11 @@ public:
     // What the program is busy with ("Rendering 42%"), shown in the message
     // pane beside the readout of the panel under the mouse; empty when idle.
     void setActivity(const wxString& text);
+    // What the live instrument does: the keys' range and the notes that
+    // sound ("Keys C3–B4: C3 E3 G3"), in a pane of its own; "" for nothing.
+    void setInstrumentState(const wxString& text);
+    // Says something once in the message pane, until the next readout.
+    void tell(const wxString& text);
 
 protected:
     bool OnCreate();

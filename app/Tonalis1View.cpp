@@ -9,11 +9,13 @@
 #include "Patch.h"
 #include "PitchCheck.h"
 #include "Pitch.h"
+#include "PianoStrip.h"
 #include "ReplaceFile.h"
 #include "Resources.h"
 #include "TD.h"
 #include "SoundFile.h"
 #include "Tonalis1Doc.h"
+#include "WindowInstrument.h"
 
 #include "Curves.h"
 #include "List.h"
@@ -50,6 +52,12 @@ wxBEGIN_EVENT_TABLE(CTonalis1View, wxView)
     EVT_UPDATE_UI(ID_SOUND_LOOP, CTonalis1View::OnUpdateLoop)
     EVT_MENU(ID_SOUND_STOP, CTonalis1View::OnStop)
     EVT_MENU(ID_SOUND_PLAY_OR_STOP, CTonalis1View::OnPlayOrStop)
+    EVT_MENU(ID_SOUND_PLAY_KEYS, CTonalis1View::OnPlayKeys)
+    EVT_UPDATE_UI(ID_SOUND_PLAY_KEYS, CTonalis1View::OnUpdatePlayKeys)
+    EVT_MENU(ID_SOUND_OCTAVE_DOWN, CTonalis1View::OnOctave)
+    EVT_MENU(ID_SOUND_OCTAVE_UP, CTonalis1View::OnOctave)
+    EVT_MENU(ID_SOUND_MIDI_NO_SOURCE, CTonalis1View::OnMidiSource)
+    EVT_MENU_RANGE(ID_SOUND_MIDI_SOURCE_FIRST, ID_SOUND_MIDI_SOURCE_LAST, CTonalis1View::OnMidiSource)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -99,6 +107,7 @@ wxString patchPathToOpen(const wxString& typed)
 CTonalis1View::~CTonalis1View()
 {
     transport.stop();
+    instrument.reset();
     sound.reset();
     if (GetDocument() != nullptr)
         history().setHost(nullptr);
@@ -128,6 +137,11 @@ bool CTonalis1View::OnCreate(wxDocument* document, long flags)
             transport.soundChanged(outWave);
         },
         [frame](const wxString& activity) { frame->setActivity(activity); });
+    instrument = std::make_unique<WindowInstrument>(
+        frame, [frame](const wxString& state) { frame->setInstrumentState(state); },
+        [frame](const wxString& text) { frame->tell(text); });
+    addPianoStrip();
+    frame->Bind(wxEVT_MENU_OPEN, &CTonalis1View::OnMenuOpen, this);
     history().setHost(this);
     if (wxMenuBar* menus = frame->GetMenuBar())
         history().SetEditMenu(menus->GetMenu(menus->FindMenu("Edit")));
@@ -139,6 +153,7 @@ bool CTonalis1View::OnCreate(wxDocument* document, long flags)
     silence->ready = true;
     startState = captureDesign(formFields(), silence, false);
     history().reset(startState);
+    instrument->followDesign(startState->design);
     return true;
 }
 
@@ -170,6 +185,19 @@ void CTonalis1View::createForm()
         panel->prepareCurves();
         panel->setEditSink(this);
     }
+}
+
+void CTonalis1View::addPianoStrip()
+{
+    constexpr int gap = 6;
+    constexpr int height = 56;
+    // As wide as the panels and in line with them.
+    const wxRect panels = spectrumPanel->GetRect();
+    pianoStrip = new PianoStrip(form, wxPoint(panels.x, templateSize.y), wxSize(panels.width, height),
+                                [this](int note, bool on) { instrument->playFromScreen(note, on); });
+    templateSize.y += height + gap;
+    form->SetVirtualSize(templateSize);
+    instrument->setPiano(pianoStrip);
 }
 
 void CTonalis1View::attachControls()
@@ -266,14 +294,14 @@ void CTonalis1View::recordEdit(const wxString& name, bool rebuildsMix, bool enve
     if (!documentAfter && sameDesign(*before, *after)) {
         // A click that changed nothing is no edit; a Create of the same
         // series has cleared the sounds all the same, so they come back.
-        sound->show(before);
+        showSound(before);
         return;
     }
     // An edit that leaves the mix's inputs alone keeps its mix: no render.
     if (rebuildsMix && !sameMixInputs(*before, *after))
         after->mix = sameMixInputs(*startState, *after) ? startState->mix : std::make_shared<RenderedMix>();
     history().record(name, after, documentBefore, documentAfter);
-    sound->show(after);
+    showSound(after);
     updateTitle();
 }
 
@@ -289,7 +317,7 @@ void CTonalis1View::showDesign(const DesignState& state, const std::optional<wxS
     UpdateData(false);
     if (document)
         setDocumentPath(*document);
-    sound->show(history().current(), !cancellingRender);
+    showSound(history().current(), !cancellingRender);
     repaintForm();
     updateTitle();
 }
@@ -308,7 +336,14 @@ void CTonalis1View::cancelRender()
     while (!history().current()->mix->ready && history().CanUndo())
         history().Undo();
     cancellingRender = false;
-    sound->show(history().current());
+    showSound(history().current());
+}
+
+void CTonalis1View::showSound(const std::shared_ptr<DesignState>& state, bool mayRender)
+{
+    sound->show(state, mayRender);
+    // The keys play the design shown, whether or not its sound is rendered yet.
+    instrument->followDesign(state->design);
 }
 
 void CTonalis1View::setDocumentPath(const wxString& path)
@@ -399,6 +434,40 @@ void CTonalis1View::OnPlayOrStop(wxCommandEvent& event)
         OnStop(event);
     else
         OnPlay(event);
+}
+
+void CTonalis1View::OnPlayKeys(wxCommandEvent& event)
+{
+    instrument->setPlayKeys(event.IsChecked());
+}
+
+void CTonalis1View::OnUpdatePlayKeys(wxUpdateUIEvent& event)
+{
+    event.Check(instrument->playKeys());
+}
+
+void CTonalis1View::OnOctave(wxCommandEvent& event)
+{
+    instrument->shiftOctave(event.GetId() == ID_SOUND_OCTAVE_UP ? 1 : -1);
+}
+
+void CTonalis1View::OnMidiSource(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    instrument->chooseMidiSource(id == ID_SOUND_MIDI_NO_SOURCE ? -1 : id - ID_SOUND_MIDI_SOURCE_FIRST);
+}
+
+void CTonalis1View::OnMenuOpen(wxMenuEvent& event)
+{
+    event.Skip();
+    wxMenuBar* menus = GetFrame() != nullptr ? dynamic_cast<wxFrame*>(GetFrame())->GetMenuBar() : nullptr;
+    wxMenu* midiMenu = nullptr;
+    if (menus == nullptr || menus->FindItem(ID_SOUND_MIDI_INPUT, &midiMenu) == nullptr)
+        return;
+    // The sources come and go: the list is made anew as the menu opens.
+    wxMenu* sources = menus->FindItem(ID_SOUND_MIDI_INPUT)->GetSubMenu();
+    if (event.GetMenu() == midiMenu || event.GetMenu() == sources)
+        instrument->fillMidiMenu(sources, ID_SOUND_MIDI_SOURCE_FIRST, ID_SOUND_MIDI_NO_SOURCE);
 }
 
 void CTonalis1View::OnLButtonDown(wxMouseEvent&)

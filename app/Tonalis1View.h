@@ -17,6 +17,9 @@ class CFD;
 class CPitch;
 class CTD;
 class CTonalis1Doc;
+class PianoStrip;
+class WindowInstrument;
+class wxMenuEvent;
 class wxScrolledWindow;
 
 // The form: pitch box, "Create" and "Play", the message line, the partial
@@ -70,12 +73,16 @@ public:
     void updateTitle();
 
     wxScrolledWindow* formWindow() const { return form; }
+    // The design played from the computer keys and MIDI.
+    WindowInstrument& liveInstrument() const { return *instrument; }
 
     // Bound to the form's controls at the first exchange.
     CEnv* envPanel = nullptr;
     CPitch* pitchPanel = nullptr;
     CTD* wavePanel = nullptr;
     CFD* spectrumPanel = nullptr;
+    // Under the panels, made with the form.
+    PianoStrip* pianoStrip = nullptr;
 
     float pitch = 0.0f;       // Hz, the fundamental that Create builds
     wxString message;         // the message line
@@ -102,9 +109,16 @@ protected:
     void OnUpdateLoop(wxUpdateUIEvent& event);
     void OnStop(wxCommandEvent& event);
     void OnPlayOrStop(wxCommandEvent& event);
+    void OnPlayKeys(wxCommandEvent& event);
+    void OnUpdatePlayKeys(wxUpdateUIEvent& event);
+    void OnOctave(wxCommandEvent& event);
+    void OnMidiSource(wxCommandEvent& event);
+    void OnMenuOpen(wxMenuEvent& event);
 
 private:
     void createForm();
+    // The on-screen piano, under the form's last control.
+    void addPianoStrip();
     void attachControls();
     // The path the user confirms in the file dialog, empty when cancelled.
     wxString askPatchPath(bool saving);
@@ -119,6 +133,8 @@ private:
                     std::optional<wxString> documentBefore = std::nullopt,
                     std::optional<wxString> documentAfter = std::nullopt);
     void setDocumentPath(const wxString& path);
+    // Brings the sounds, and the instrument, in step with `state`.
+    void showSound(const std::shared_ptr<DesignState>& state, bool mayRender = true);
     void repaintForm();
     // Shrinks the frame around the form, never growing it.
     void fitFrame();
@@ -128,6 +144,7 @@ private:
     bool controlsAttached = false;
     std::shared_ptr<DesignState> startState;
     std::unique_ptr<DesignSound> sound;
+    std::unique_ptr<WindowInstrument> instrument;
     Transport transport;
     bool cancellingRender = false;
 

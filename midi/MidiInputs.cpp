@@ -1,5 +1,7 @@
 #include "MidiInputs.h"
 
+#include "MidiSystems.h"
+
 #include <rtmidi/RtMidi.h>
 
 #include <cstdlib>
@@ -61,6 +63,8 @@ bool MidiInputs::open(const std::string& clientName, const std::string& portName
     setenv("JACK_NO_START_SERVER", "1", 0);
     std::string why;
     for (RtMidi::Api candidate : {RtMidi::UNIX_JACK, RtMidi::LINUX_ALSA}) {
+        if (!(candidate == RtMidi::UNIX_JACK ? jackServerRuns() : alsaSequencerExists()))
+            continue;
         std::unique_ptr<RtMidiIn> input = makeInput(candidate, clientName, why);
         if (input == nullptr)
             continue;

@@ -5,4 +5,5 @@
 # the X11 backend of GTK, so nothing waits for a desktop session.
 set -euo pipefail
 export NO_AT_BRIDGE=1 GDK_BACKEND=x11
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
+# XVFB_SERVER_ARGS adds to the server's options: "-r" turns key auto-repeat off.
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset ${XVFB_SERVER_ARGS:-}" "$@"

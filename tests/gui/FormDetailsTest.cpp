@@ -158,7 +158,7 @@ TEST_F(FormDetails, AWindowSmallerThanTheFormScrollsIt)
     const wxSize fitted = mainFrame()->GetClientSize();
     mainFrame()->SetClientSize(400, 300);
     EXPECT_TRUE(waitUntil([&] { return form->GetClientSize().y < 300; }));
-    EXPECT_EQ(form->GetVirtualSize(), wxSize(627, 590));
+    EXPECT_EQ(form->GetVirtualSize(), wxSize(627, 590 + 62)) << "the template and the piano strip";
     const wxPoint before = view->pitchPanel->GetPosition();
     form->Scroll(0, 30);
     pumpEvents();

@@ -11,6 +11,7 @@
 #include "TD.h"
 #include "List.h"
 #include "MainFrm.h"
+#include "PianoStrip.h"
 #include "Patch.h"
 #include "Tonalis1.h"
 #include "Tonalis1Doc.h"
@@ -74,7 +75,8 @@ TEST_F(Form, StartsWithThePromptAndAnUntitledCaption)
 // Early, before other tests hide and show the bars.
 TEST_F(Form, TheFrameFitsTheForm)
 {
-    EXPECT_EQ(mainFrame()->GetClientSize(), wxSize(627, 590));
+    // The form's template, and the piano strip under it.
+    EXPECT_EQ(mainFrame()->GetClientSize(), wxSize(627, 590 + 62));
 }
 
 TEST_F(Form, TheFormHoldsItsControlsInTemplateOrderAndPlace)
@@ -90,6 +92,7 @@ TEST_F(Form, TheFormHoldsItsControlsInTemplateOrderAndPlace)
     EXPECT_EQ(view->spectrumPanel->GetRect(), wxRect(20, 228, 588, 102));
     EXPECT_EQ(view->envPanel->GetRect(), wxRect(20, 356, 588, 104));
     EXPECT_EQ(view->pitchPanel->GetRect(), wxRect(20, 470, 588, 100));
+    EXPECT_EQ(view->pianoStrip->GetRect(), wxRect(20, 590, 588, 56));
     EXPECT_EQ(controlText(IDC_CREATE), "Create");
     EXPECT_EQ(controlText(IDC_PLAY), "Play");
     EXPECT_FALSE(view->wavePanel->AcceptsFocusFromKeyboard());
@@ -111,7 +114,10 @@ TEST_F(Form, TheMenusReadAsTheClassicProgramsDo)
     EXPECT_EQ(labels(menus->GetMenu(1)), (std::vector<wxString>{"&Undo New\tCtrl+Z", "&Redo\tCtrl+Y", "-",
                                                                  "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
     EXPECT_EQ(labels(menus->GetMenu(2)), (std::vector<wxString>{"&Toolbar", "&Status Bar"}));
-    EXPECT_EQ(labels(menus->GetMenu(3)), (std::vector<wxString>{"&Play\tF5", "&Loop\tShift+F5", "&Stop\tEsc"}));
+    EXPECT_EQ(labels(menus->GetMenu(3)),
+              (std::vector<wxString>{"&Play\tF5", "&Loop\tShift+F5", "&Stop\tEsc", "-", "Play &Keys\tCtrl+K",
+                                     "Octave &Down\tCtrl+Down", "Octave &Up\tCtrl+Up", "&MIDI Input"}));
+    EXPECT_TRUE(menus->FindItem(ID_SOUND_PLAY_KEYS)->IsCheckable());
     EXPECT_TRUE(menus->FindItem(ID_SOUND_LOOP)->IsCheckable());
     EXPECT_EQ(menus->FindItem(ID_SOUND_STOP)->GetHelp(), "Stop the sound, or a render on its way");
     EXPECT_EQ(menus->FindItem(ID_FILE_PRINT_SETUP)->GetHelp(), "Change the printer and printing options");
@@ -230,7 +236,7 @@ TEST_F(Form, TheShellHasItsBarsPanesAndToggles)
     EXPECT_EQ(tools->GetToolLongHelp(ID_FILE_OPEN), "Open an existing document");
 
     wxStatusBar* status = frame->GetStatusBar();
-    EXPECT_EQ(status->GetFieldsCount(), 4);
+    EXPECT_EQ(status->GetFieldsCount(), 5) << "message, instrument, CAP, NUM, SCRL";
     EXPECT_EQ(status->GetStatusText(0), "Ready");
 
     wxMenuBar* menus = frame->GetMenuBar();
@@ -285,13 +291,13 @@ TEST_F(Form, TheLockPanesFollowTheKeys)
 {
     wxStatusBar* status = mainFrame()->GetStatusBar();
     ASSERT_EQ(std::system("xdotool key Caps_Lock"), 0);
-    EXPECT_TRUE(waitUntil([&] { return status->GetStatusText(1) == "CAP"; }));
+    EXPECT_TRUE(waitUntil([&] { return status->GetStatusText(2) == "CAP"; }));
     ASSERT_EQ(std::system("xdotool key Caps_Lock"), 0);
-    EXPECT_TRUE(waitUntil([&] { return status->GetStatusText(1).empty(); }));
-    ASSERT_EQ(std::system("xdotool key Num_Lock"), 0);
-    EXPECT_TRUE(waitUntil([&] { return status->GetStatusText(2) == "NUM"; }));
-    ASSERT_EQ(std::system("xdotool key Num_Lock"), 0);
     EXPECT_TRUE(waitUntil([&] { return status->GetStatusText(2).empty(); }));
+    ASSERT_EQ(std::system("xdotool key Num_Lock"), 0);
+    EXPECT_TRUE(waitUntil([&] { return status->GetStatusText(3) == "NUM"; }));
+    ASSERT_EQ(std::system("xdotool key Num_Lock"), 0);
+    EXPECT_TRUE(waitUntil([&] { return status->GetStatusText(3).empty(); }));
 }
 
 TEST_F(Form, TheAboutBoxShowsTheVersion)

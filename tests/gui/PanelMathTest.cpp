@@ -2,6 +2,7 @@
 #include "DialogUnits.h"
 #include "Exchange.h"
 #include "PanelMath.h"
+#include "PianoLayout.h"
 #include "Tonalis1View.h"
 
 #include <gtest/gtest.h>
@@ -181,4 +182,28 @@ TEST(Exchange, TheOpenDialogTakesAnExistingNameAsTypedAndGivesOthersTheExtension
     EXPECT_EQ(patchPathToOpen((folder / "missing").string()), (folder / "missing.tnw").string());
     EXPECT_EQ(patchPathToOpen((folder / "song.tnw").string()), (folder / "song.tnw").string());
     std::filesystem::remove_all(folder);
+}
+
+TEST(PianoLayout, KeysTileTheStripAndBlackKeysLieOverTheGaps)
+{
+    const PianoLayout piano{36, 5, 588, 56};
+    EXPECT_EQ(piano.lastNote(), 95);
+    int right = 0;
+    for (int note = 36; note <= 95; ++note) {
+        const PianoKey key = piano.key(note);
+        EXPECT_EQ(key.black, isBlackKey(note)) << note;
+        if (key.black) {
+            EXPECT_LT(key.left, right) << "over the white key to its left, note " << note;
+            EXPECT_EQ(key.bottom, 56 * 2 / 3);
+            EXPECT_EQ(piano.noteAt((key.left + key.right) / 2, 5), note);
+        } else {
+            EXPECT_EQ(key.left, right) << "white keys side by side, note " << note;
+            right = key.right;
+            EXPECT_EQ(piano.noteAt(key.left + 1, 55), note) << "below the black keys";
+        }
+    }
+    EXPECT_EQ(right, 588);
+    EXPECT_EQ(piano.noteAt(-1, 10), -1);
+    EXPECT_EQ(piano.noteAt(588, 10), -1);
+    EXPECT_EQ(piano.noteAt(10, 56), -1);
 }

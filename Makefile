@@ -55,8 +55,9 @@ fuzz:
 bench:
 	@scripts/setup.sh test
 	@cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DTONALIS1_BENCH=ON -DTONALIS1_GUI=ON -DBUILD_TESTING=OFF > /dev/null
-	@cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target tonalis1-bench tonalis1-window-bench
+	@cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target tonalis1-bench tonalis1-window-bench tonalis1-plugin-bench
 	@$(BUILD_DIR)-bench/bench/tonalis1-bench
+	@$(BUILD_DIR)-bench/bench/tonalis1-plugin-bench
 	@scripts/with-xvfb.sh $(BUILD_DIR)-bench/bench/tonalis1-window-bench
 
 # Draws the example designs in examples/ again.

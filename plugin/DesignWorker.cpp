@@ -91,9 +91,3 @@ void DesignWorker::release(const NoteSample* sample)
     std::swap(*found, made.back());
     made.pop_back();
 }
-
-std::size_t DesignWorker::samplesHeld() const
-{
-    std::lock_guard<std::mutex> guard(lock);
-    return made.size();
-}

@@ -51,7 +51,6 @@ public:
     // since. The sample stays this worker's until release().
     const NoteSample* render(int note, long design);
     void release(const NoteSample* sample);
-    std::size_t samplesHeld() const;
 
 private:
     // fileName names the text in the reader's messages.

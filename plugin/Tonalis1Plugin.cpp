@@ -269,8 +269,9 @@ LV2_Worker_Status Tonalis1Plugin::workResponse(std::uint32_t size, const void* d
         renderInFlight = false;
         engine.install(reply.sample);  // one of an older design goes straight back
     } else if (kind == Reply::loaded && size <= sizeof(LoadedReply)) {
-        const auto* reply = static_cast<const LoadedReply*>(data);
-        playDesign(reply->design, reply->path, std::min(reply->pathBytes, maxPathBytes));
+        LoadedReply reply;
+        std::memcpy(&reply, data, size);
+        playDesign(reply.design, reply.path, std::min(reply.pathBytes, maxPathBytes));
     }
     return LV2_WORKER_SUCCESS;
 }

@@ -23,14 +23,18 @@
 #include <limits>
 #include <new>
 
+#include <malloc.h>
+
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 namespace {
 
-// What a real-time call of the plugin allocates or frees: none of it may.
+// What a real-time call of the plugin allocates or frees (none of it may),
+// and the memory the process holds through new.
 thread_local bool inRealTime = false;
 std::atomic<long> realTimeAllocations{0};
+std::atomic<long long> bytesHeld{0};
 
 }  // namespace
 
@@ -38,8 +42,10 @@ void* operator new(std::size_t size)
 {
     if (inRealTime)
         ++realTimeAllocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        bytesHeld += static_cast<long long>(malloc_usable_size(memory));
         return memory;
+    }
     throw std::bad_alloc();
 }
 
@@ -47,6 +53,7 @@ void operator delete(void* memory) noexcept
 {
     if (inRealTime && memory != nullptr)
         ++realTimeAllocations;
+    bytesHeld -= static_cast<long long>(malloc_usable_size(memory));
     std::free(memory);
 }
 
@@ -391,4 +398,31 @@ TEST(Plugin, RunAndTheWorkersAnswersNeitherAllocateNorFree)
         host.run(PluginHost::maxBlock);
     inRealTime = false;
     EXPECT_EQ(realTimeAllocations.load(), 0);
+}
+
+TEST(Plugin, ADesignChangedOverAndOverHoldsNoMoreMemoryThanOne)
+{
+    // Every sample of a design that is no longer heard goes back to the
+    // worker and is freed, however many designs a session goes through.
+    PluginHost host(hostRate);
+    const std::string bell = (examples / "bell.tnw").string();
+    const std::string pluck = (examples / "pluck.tnw").string();
+    // The same number of blocks for each design: the synchronous worker
+    // renders one note per block, so each design has as many notes ready.
+    auto settle = [&host](const std::string& design) {
+        host.setDesign(0, design);
+        host.noteOn(0, 60, 100);  // sounding while the next design comes
+        host.run(PluginHost::maxBlock);
+        host.noteOff(0, 60);
+        for (int b = 0; b < 15; ++b)
+            host.run(PluginHost::maxBlock);
+    };
+    settle(bell);
+    const long long oneDesign = bytesHeld.load();
+    for (int round = 0; round < 3; ++round) {
+        settle(pluck);
+        settle(bell);
+    }
+    const long long oneNote = static_cast<long long>(sizeof(float)) * hostRate;
+    EXPECT_LT(std::llabs(bytesHeld.load() - oneDesign), oneNote) << "bytes held after one design: " << oneDesign;
 }

@@ -93,7 +93,7 @@ std::vector<float> noteSound(const NoteDesign& design, int note, int rate)
 std::vector<float> heardFromOnset(PluginHost& host, int key, std::size_t frames, int velocity = 127)
 {
     // Long blocks: the synchronous worker renders one note ahead per block.
-    constexpr std::uint32_t block = 2048;
+    constexpr std::uint32_t block = PluginHost::maxBlock;
     host.noteOn(0, key, velocity);
     std::vector<float> heard;
     for (int waited = 0; heard.empty() && waited < 100; ++waited) {
@@ -269,7 +269,9 @@ TEST(Plugin, ADesignFileLoadsOffTheAudioThreadAndTheHostHearsWhichItIs)
     EXPECT_EQ(host.announcedDesign(), "") << "the Create design comes from no file";
     const std::string bell = (examples / "bell.tnw").string();
     host.setDesign(100, bell);
-    ASSERT_TRUE(host.runUntilIdle());
+    host.run(256);
+    EXPECT_EQ(host.announcedDesign(), "") << "the worker's answer comes after the block";
+    host.run(256);
     EXPECT_EQ(host.announcedDesign(), bell);
     expectSameSound(heardFromOnset(host, 60, 4800), noteSound(designOfFile(bell), 60, hostRate), 1.0f, "bell");
 
@@ -287,7 +289,7 @@ TEST(Plugin, TheSavedStateKeepsTheSoundAfterTheFileChangesOrGoes)
     fs::copy_file(examples / "bell.tnw", design);
     PluginHost first(hostRate);
     first.setDesign(0, design.string());
-    ASSERT_TRUE(first.runUntilIdle());
+    first.run(256);
     const std::vector<float> bell = heardFromOnset(first, 60, 4800);
     const std::string saved = first.saveState();
     EXPECT_THAT(saved, HasSubstr("designText"));
@@ -295,7 +297,6 @@ TEST(Plugin, TheSavedStateKeepsTheSoundAfterTheFileChangesOrGoes)
     fs::copy_file(examples / "pluck.tnw", design, fs::copy_options::overwrite_existing);
     PluginHost second(hostRate);
     second.restoreState(saved);
-    ASSERT_TRUE(second.runUntilIdle());
     EXPECT_EQ(heardFromOnset(second, 60, 4800), bell) << "the file changed";
     EXPECT_EQ(second.announcedDesign(), design.string());
 

@@ -101,8 +101,9 @@ void Tonalis1Plugin::connect(std::uint32_t port, void* data)
     }
 }
 
-// A host that stops and starts the plugin hears no note of before; answers
-// lost while it was stopped do not hold up the next render.
+// A host that stops and starts the plugin hears the notes of before fade out
+// within 5 ms; a worker's answer lost while it was stopped does not hold up
+// the next render.
 void Tonalis1Plugin::activate()
 {
     engine.setSustain(false);

@@ -38,7 +38,7 @@ public:
     PluginHost(const PluginHost&) = delete;
     PluginHost& operator=(const PluginHost&) = delete;
 
-    // One world per process: lilv keeps it, with the core specifications
+    // One world per process: lilv keeps it, with the LV2 core vocabularies
     // loaded so that the plugin's class reads "Instrument Plugin".
     static LilvWorld* world();
     static const LilvPlugin* plugin();

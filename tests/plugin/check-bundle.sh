@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the plugin's bundle given as $1 as a host would find it: its Turtle
-# files against the LV2 specifications, and a shared object that shows hosts
+# files against the installed LV2 vocabularies, and a shared object that shows hosts
 # nothing but lv2_descriptor.
 set -euo pipefail
 bundle=$1

@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build configure run test test-sanitized bench fuzz examples package clean
+.PHONY: all build configure run install test test-sanitized bench fuzz examples package clean
 
 all: build
 
@@ -27,6 +27,11 @@ run:
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tonalis1 tonalis1-render > $(BUILD_DIR)/build.log 2>&1 || \
 	  { cat $(BUILD_DIR)/build.log; exit 1; }
 	@$(BUILD_DIR)/app/tonalis1
+
+# Installs what the build made (the programs, the desktop's files, the LV2
+# bundle) under PREFIX, /usr/local unless given; DESTDIR stages it.
+install: build
+	@cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 
 test:
 	@scripts/setup.sh test
@@ -55,8 +60,9 @@ fuzz:
 bench:
 	@scripts/setup.sh test
 	@cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DTONALIS1_BENCH=ON -DTONALIS1_GUI=ON -DBUILD_TESTING=OFF > /dev/null
-	@cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target tonalis1-bench tonalis1-window-bench
+	@cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target tonalis1-bench tonalis1-window-bench tonalis1-plugin-bench
 	@$(BUILD_DIR)-bench/bench/tonalis1-bench
+	@$(BUILD_DIR)-bench/bench/tonalis1-plugin-bench
 	@scripts/with-xvfb.sh $(BUILD_DIR)-bench/bench/tonalis1-window-bench
 
 # Draws the example designs in examples/ again.

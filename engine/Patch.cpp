@@ -342,6 +342,11 @@ Patch parsePatch(std::string_view text, const std::string& fileName)
 
 Patch readPatchFile(const std::filesystem::path& path)
 {
+    return parsePatch(readPatchText(path), path.string());
+}
+
+std::string readPatchText(const std::filesystem::path& path)
+{
     const std::string name = "\"" + path.string() + "\"";
     // Looked at before it is opened: opening a pipe waits for a writer, and
     // opening a device may already do something.
@@ -363,7 +368,7 @@ Patch readPatchFile(const std::filesystem::path& path)
         throw PatchOpenError(name + " cannot be read: " + std::strerror(errno));
     if (content.size() > maxPatchFileBytes)
         refuseUnlessPatchSized(name, status, content.size());
-    return parsePatch(content, path.string());
+    return content;
 }
 
 void writePatchFile(const std::filesystem::path& path, const Patch& patch)

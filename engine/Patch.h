@@ -78,5 +78,8 @@ Patch parsePatch(std::string_view text, const std::string& fileName);
 // when it is not a patch: anything but a regular file (a folder, a pipe, a
 // device) and a file above maxPatchFileBytes are refused without being read.
 Patch readPatchFile(const std::filesystem::path& path);
+// The file's text as readPatchFile reads it, with the same refusals, for a
+// caller that keeps the text itself (a plugin's saved state).
+std::string readPatchText(const std::filesystem::path& path);
 // Writes the whole file or nothing. Throws FileError.
 void writePatchFile(const std::filesystem::path& path, const Patch& patch);

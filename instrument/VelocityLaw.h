@@ -3,8 +3,8 @@
 // How hard a key is struck becomes a gain along a square law, the curve
 // samplers and synthesizers use by default (a SoundFont's default velocity
 // modulator and an SFZ player's default amplitude curve are the same law):
-// velocity 127 plays the design at its own level, 64 about 6 dB quieter,
-// 32 about 12 dB, 1 about 84 dB.
+// velocity 127 plays the design at its own level, 64 about 12 dB quieter,
+// 32 about 24 dB, 1 about 84 dB.
 
 #include <algorithm>
 

@@ -23,7 +23,8 @@ bool isValidNote(int note)
 }  // namespace
 
 VoiceEngine::VoiceEngine(int rate)
-    : sampleRate(rate), releaseFrames(framesOf(defaultReleaseSeconds)), giveWayFrames(framesOf(giveWaySeconds))
+    : sampleRate(rate), releaseFrames(framesOf(defaultReleaseSeconds)), giveWayFrames(framesOf(giveWaySeconds)),
+      gainGlideFrames(framesOf(gainGlideSeconds))
 {
 }
 
@@ -39,25 +40,36 @@ void VoiceEngine::setReleaseSeconds(double seconds)
 
 void VoiceEngine::setOutputGain(float gain)
 {
-    outputGain = gain;
+    if (gain == targetGain)
+        return;
+    targetGain = gain;
+    gainStep = (gain - outputGain) / static_cast<float>(gainGlideFrames);
+    gainFramesLeft = gainGlideFrames;
 }
 
-void VoiceEngine::noteOn(int note, int velocity)
+void VoiceEngine::setTransposition(int semitones)
 {
-    if (!isValidNote(note))
-        return;
+    transposition = semitones;
+}
+
+void VoiceEngine::noteOn(int key, int velocity)
+{
     if (velocity <= 0) {
-        noteOff(note);
+        noteOff(key);
         return;
     }
+    const int note = key + transposition;
+    if (!isValidNote(key) || !isValidNote(note))
+        return;
     // A key struck again lets go of its earlier sound, which fades out.
     for (Voice& voice : voices)
-        if (voice.note == note && voice.stage != Stage::idle && voice.stage != Stage::releasing)
+        if (voice.key == key && voice.stage != Stage::idle && voice.stage != Stage::releasing)
             release(voice, releaseFrames);
     Voice* voice = freeVoice();
     if (voice == nullptr)
         voice = giveWay();
     *voice = Voice{};
+    voice->key = key;
     voice->note = note;
     voice->gain = velocityGain(velocity);
     voice->order = ++started;
@@ -68,10 +80,10 @@ void VoiceEngine::noteOn(int note, int velocity)
         voice->stage = Stage::waiting;
 }
 
-void VoiceEngine::noteOff(int note)
+void VoiceEngine::noteOff(int key)
 {
     for (Voice& voice : voices) {
-        if (voice.note != note)
+        if (voice.key != key)
             continue;
         if (voice.stage == Stage::waiting)
             voice.releaseOnStart = true;
@@ -254,9 +266,20 @@ void VoiceEngine::render(float* out, int frames)
     for (Voice& fading : fades)
         if (fading.stage != Stage::idle)
             mix(fading, out, frames);
-    for (int i = 0; i < frames; ++i)
-        out[i] = std::clamp(out[i] * outputGain, -1.0f, 1.0f);
+    applyOutputGain(out, frames);
     retireUnused();
+}
+
+void VoiceEngine::applyOutputGain(float* out, int frames)
+{
+    int i = 0;
+    for (; i < frames && gainFramesLeft > 0; ++i) {
+        // The last step lands on the target exactly, whatever the rounding on the way.
+        outputGain = --gainFramesLeft == 0 ? targetGain : outputGain + gainStep;
+        out[i] = std::clamp(out[i] * outputGain, -1.0f, 1.0f);
+    }
+    for (; i < frames; ++i)
+        out[i] = std::clamp(out[i] * outputGain, -1.0f, 1.0f);
 }
 
 bool VoiceEngine::inUse(const NoteSample* sample) const

@@ -10,7 +10,12 @@
 // the end of its sample simply ends there. The velocity sets the voice's gain
 // (VelocityLaw.h). With every voice busy, the oldest note gives way: it
 // fades out within a few milliseconds while the new one starts. Voices mix
-// in floating point; the output is held within -1 to 1.
+// in floating point; the output, times the output gain, is held within -1
+// to 1.
+//
+// A key plays the note a transposition away (none unless set), so a
+// transposed note sounds at its exact pitch from its own sample; the key
+// that struck a note lets go of it, whatever the transposition is by then.
 //
 // Samples come from outside (made off the audio thread) through install()
 // and go back through takeRetired() once neither the note table nor any
@@ -34,6 +39,9 @@ public:
     static constexpr int noteCount = 128;
     static constexpr double defaultReleaseSeconds = 0.030;
     static constexpr double giveWaySeconds = 0.005;
+    // A new output gain is reached in a straight line over this time, so that
+    // a level turned or automated while notes sound never clicks.
+    static constexpr double gainGlideSeconds = 0.010;
     static constexpr std::size_t retiredCapacity = 1024;
 
     explicit VoiceEngine(int rate);
@@ -42,8 +50,9 @@ public:
 
     int rate() const { return sampleRate; }
 
-    void noteOn(int note, int velocity);  // velocity 0 is a note-off
-    void noteOff(int note);
+    // The note played is key + transposition; velocity 0 is a note-off.
+    void noteOn(int key, int velocity);
+    void noteOff(int key);
     void setSustain(bool down);
     // All notes off: every held and sustained note is released.
     void releaseAll();
@@ -54,7 +63,11 @@ public:
     void handleMidi(const unsigned char* bytes, std::size_t size);
 
     void setReleaseSeconds(double seconds);
+    // Glides from the gain now heard to `gain` over gainGlideSeconds.
     void setOutputGain(float gain);
+    // Semitones between a key and the note it plays, for keys struck from
+    // now on; a key whose note would fall outside 0 to 127 plays nothing.
+    void setTransposition(int semitones);
 
     // From now on only samples of `design` play: the others leave the note
     // table, and a note-on waits for its new sample. Voices already sounding
@@ -72,7 +85,7 @@ public:
     // The next sample that nothing here uses any more, or null: for the
     // owner to free, away from the audio thread. Called by one thread only.
     const NoteSample* takeRetired();
-    // The notes that sound or wait for their sample.
+    // The notes (not keys) that sound or wait for their sample.
     std::bitset<noteCount> soundingNotes() const;
 
     // Only while no audio runs: empties the engine and gives back every
@@ -83,7 +96,8 @@ private:
     enum class Stage : std::uint8_t { idle, waiting, held, sustained, releasing };
     struct Voice {
         const NoteSample* sample = nullptr;
-        int note = -1;
+        int key = -1;   // what lets go of it
+        int note = -1;  // what it plays
         Stage stage = Stage::idle;
         bool releaseOnStart = false;  // let go of while it waited
         std::size_t position = 0;
@@ -100,6 +114,7 @@ private:
     void letGo(Voice& voice);
     void start(Voice& voice);
     void mix(Voice& voice, float* out, int frames);
+    void applyOutputGain(float* out, int frames);
     bool inUse(const NoteSample* sample) const;
     void retire(const NoteSample* sample);
     void retireUnused();
@@ -108,7 +123,12 @@ private:
     int sampleRate;
     int releaseFrames;
     int giveWayFrames;
-    float outputGain = 1.0f;
+    int gainGlideFrames;
+    float outputGain = 1.0f;      // heard now
+    float targetGain = 1.0f;
+    float gainStep = 0.0f;        // added per frame while gliding
+    int gainFramesLeft = 0;
+    int transposition = 0;
     bool sustainDown = false;
     long currentDesign = 0;
     std::uint64_t started = 0;

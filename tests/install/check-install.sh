@@ -40,6 +40,11 @@ for side in 16 32 48 64 128 256; do
                  share/icons/hicolor/${side}x$side/mimetypes/application-x-tonalis-patch.png)
 done
 if [ "$gui" = ON ]; then expected+=("${window_files[@]}"); else unexpected+=("${window_files[@]}"); fi
+# The LV2 bundle, wherever the build made it (with lv2-dev), with or without the window.
+bundle=$(cache_value CMAKE_INSTALL_LIBDIR)/lv2/tonalis1.lv2
+if [ -e "$build/lv2/tonalis1.lv2/tonalis1.so" ]; then
+  expected+=("$bundle/tonalis1.so" "$bundle/manifest.ttl" "$bundle/tonalis1.ttl" "$bundle/presets.ttl")
+fi
 
 for file in "${expected[@]}"; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
@@ -58,6 +63,17 @@ grep -qF "$examples_dir/bell.tnw" "$prefix/share/man/man1/tonalis1-render.1" ||
 # The installed renderer runs on its own and finds nothing of the build.
 "$prefix/bin/tonalis1-render" --patch "$prefix/share/tonalis1/examples/bell.tnw" -o "$prefix/bell.wav"
 [ -s "$prefix/bell.wav" ] || fail "the installed renderer wrote nothing"
+
+# A host finds the installed instrument and its presets (the example designs) on its own.
+if [ -e "$prefix/$bundle/tonalis1.so" ] && command -v lv2info > /dev/null; then
+  info=$(LV2_PATH="$prefix/$(dirname "$bundle"):/usr/lib/lv2" lv2info https://tonalis.org/plugins/tonalis1 2> /dev/null) ||
+    fail "lv2info does not find the installed plugin"
+  grep -q "Class: *Instrument Plugin" <<< "$info" || fail "the installed plugin is not an instrument: $info"
+  for example in "$source_dir"/examples/*.tnw; do
+    label=$(basename "$example" .tnw | sed 's/-/ /g; s/^./\U&/')
+    grep -qx "[[:space:]]*$label" <<< "$info" || fail "the installed plugin has no preset $label"
+  done
+fi
 
 if [ "$gui" != ON ]; then
   echo "installed tree complete (without the window)"

@@ -23,6 +23,9 @@ prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:[A-Z]*=//p' "$build/CMakeCache.txt")
 root=${prefix#/}
 app_id=org.tonalis.Tonalis1
 dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./||' > "$scratch/deb-files"
+bundle=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")/lv2/tonalis1.lv2
+plugin_files=()
+[ -e "$build/lv2/tonalis1.lv2/tonalis1.so" ] && plugin_files=("$bundle/tonalis1.so" "$bundle/manifest.ttl" "$bundle/presets.ttl")
 tar -tzf "${tarballs[0]}" | sed 's|^[^/]*/||' > "$scratch/tar-files"
 for file in bin/tonalis1 bin/tonalis1-render \
             share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
@@ -30,7 +33,7 @@ for file in bin/tonalis1 bin/tonalis1-render \
             share/icons/hicolor/scalable/apps/$app_id.svg share/icons/hicolor/48x48/apps/$app_id.png \
             share/icons/hicolor/scalable/mimetypes/application-x-tonalis-patch.svg \
             share/man/man1/tonalis1.1 share/man/man1/tonalis1-render.1 \
-            share/tonalis1/examples/bell.tnw share/doc/tonalis1/LICENSE; do
+            share/tonalis1/examples/bell.tnw share/doc/tonalis1/LICENSE "${plugin_files[@]}"; do
   grep -qx "$root/$file" "$scratch/deb-files" || fail "not in the Debian package: /$root/$file"
   grep -qx "$file" "$scratch/tar-files" || fail "not in the tarball: $file"
 done
@@ -39,7 +42,10 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = tonalis1 ] || fail "package name: $(field Package)"
 depends=$(field Depends)
 # dpkg-shlibdeps names the Debian packages of the shared libraries.
-for package in 'libwxgtk3\.2-[0-9]' 'libwxbase3\.2-[0-9]' 'libportaudio2' 'libsndfile1' 'libc6'; do
+needed=('libwxgtk3\.2-[0-9]' 'libwxbase3\.2-[0-9]' 'libportaudio2' 'libsndfile1' 'libc6')
+# The plugin converts its notes with libsoxr.
+[ ${#plugin_files[@]} -gt 0 ] && needed+=('libsoxr0')
+for package in "${needed[@]}"; do
   grep -Eq "(^|, )$package( |,|$)" <<< "$depends" || fail "Depends names no $package: $depends"
 done
 

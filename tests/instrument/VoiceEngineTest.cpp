@@ -198,3 +198,45 @@ TEST_F(VoiceEngineTest, SamplesGoBackOnlyOnceNothingPlaysThem)
     EXPECT_EQ(engine.takeRetired(), first);
     EXPECT_EQ(engine.takeRetired(), nullptr);
 }
+
+TEST_F(VoiceEngineTest, ATransposedKeyPlaysItsNoteAndTheKeyLetsGoOfItLater)
+{
+    install(rampSample(62));
+    engine.setTransposition(2);
+    engine.noteOn(60, 127);
+    EXPECT_EQ(play(10)[9], value(62, 9)) << "key 60 two semitones up plays the sample of note 62";
+    EXPECT_TRUE(engine.soundingNotes().test(62));
+    engine.setTransposition(-5);
+    engine.noteOff(60);  // by now key 60 would play 55: it still lets go of 62
+    const int releaseFrames = static_cast<int>(std::lround(VoiceEngine::defaultReleaseSeconds * rate));
+    EXPECT_EQ(play(releaseFrames + 2)[releaseFrames + 1], 0.0f);
+    EXPECT_EQ(engine.soundingNotes().count(), 0u);
+
+    engine.setTransposition(12);
+    engine.noteOn(120, 127);  // note 132 does not exist
+    engine.setTransposition(-12);
+    engine.noteOn(5, 127);
+    EXPECT_EQ(engine.soundingNotes().count(), 0u) << "keys whose notes fall outside 0 to 127 play nothing";
+}
+
+TEST_F(VoiceEngineTest, AChangedOutputGainGlidesToItsValueWithoutAStep)
+{
+    auto steady = rampSample(60);
+    std::fill(steady->samples.begin(), steady->samples.end(), 0.5f);
+    install(std::move(steady));
+    engine.noteOn(60, 127);
+    EXPECT_EQ(play(10)[9], 0.5f) << "at the default gain of 1";
+    engine.setOutputGain(0.25f);
+    const int glideFrames = static_cast<int>(std::lround(VoiceEngine::gainGlideSeconds * rate));
+    std::vector<float> out = play(glideFrames + 100);
+    for (int k = 1; k < glideFrames; ++k) {
+        ASSERT_LT(out[k], out[k - 1]) << k;
+        ASSERT_LT(out[k - 1] - out[k], 0.5f * 0.75f / glideFrames * 1.01f) << "no step, at " << k;
+    }
+    EXPECT_EQ(out[glideFrames - 1], 0.125f) << "the new gain exactly at the end of the glide";
+    EXPECT_EQ(out[glideFrames + 99], 0.125f);
+
+    engine.setOutputGain(8.0f);  // loud enough to pass full scale
+    out = play(glideFrames);
+    EXPECT_EQ(out[glideFrames - 1], 1.0f) << "held at full scale";
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// Everything the plugin does away from the audio thread: it loads design
+// files, keeps the current design's text for the saved state, renders the
+// design's notes at the host's rate and owns every sample it has made until
+// it is given back. Each design it takes gets a new number, which the
+// voice engine uses to tell the samples of one design from another's.
+//
+// The host's worker calls load, adopt, reset, render and release one at a
+// time; saved() may come from another thread at the same time (a host saves
+// while the worker renders), so the design is kept under a lock. None of it
+// is for the audio thread.
+
+#include "NoteRender.h"
+#include "NoteSample.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class DesignWorker {
+public:
+    // What a saved state keeps: the design's text and, when it came from a
+    // file, the file's path.
+    struct Saved {
+        std::string text;
+        std::string path;
+    };
+
+    // Starts with the Create design of 220 Hz.
+    explicit DesignWorker(int rate);
+    DesignWorker(const DesignWorker&) = delete;
+    DesignWorker& operator=(const DesignWorker&) = delete;
+
+    long design() const;
+    // The design file at `path` becomes the design. Throws PatchError (the
+    // design stays as it was).
+    long load(const std::string& path);
+    // A saved design's text becomes the design; `path` is where it once came
+    // from and need not exist. Throws PatchError.
+    long adopt(const std::string& text, const std::string& path);
+    // Back to the Create design of 220 Hz.
+    long reset();
+    Saved saved() const;
+    // The design in words, for messages: its file, "the saved design" or
+    // "the Create design of 220 Hz".
+    std::string name() const;
+
+    // The note of design `design`, or null when another design has come
+    // since. The sample stays this worker's until release().
+    const NoteSample* render(int note, long design);
+    void release(const NoteSample* sample);
+
+private:
+    // fileName names the text in the reader's messages.
+    long take(const std::string& text, const std::string& path, const std::string& fileName,
+              const std::string& description);
+
+    const int rate;
+    mutable std::mutex lock;
+    long id = 0;
+    std::string text;
+    std::string path;
+    std::string named;
+    std::shared_ptr<const NoteDesign> current;
+    std::vector<std::unique_ptr<NoteSample>> made;
+};

@@ -1,0 +1,410 @@
+#include "Tonalis1Plugin.h"
+
+#include "Patch.h"
+
+#include <lv2/atom/util.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
+
+namespace {
+
+// Rates a host can run at; outside them the instrument refuses to start.
+constexpr double lowestRate = 8000.0;
+constexpr double highestRate = 768000.0;
+
+constexpr float defaultLevelDb = 0.0f;
+constexpr float defaultTranspose = 0.0f;
+constexpr std::uint32_t stateFlags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+
+template <class Feature>
+const Feature* featureOf(const LV2_Feature* const* features, const char* uri)
+{
+    for (; features != nullptr && *features != nullptr; ++features)
+        if (std::strcmp((*features)->URI, uri) == 0)
+            return static_cast<const Feature*>((*features)->data);
+    return nullptr;
+}
+
+// A control's value held to its range; a value that is not a number is the default.
+float heldTo(float value, float lowest, float highest, float fallback)
+{
+    return std::isfinite(value) ? std::clamp(value, lowest, highest) : fallback;
+}
+
+float gainOfDecibels(float decibels)
+{
+    return std::pow(10.0f, decibels / 20.0f);
+}
+
+// Frees a path the host's state features returned.
+void freePath(const LV2_Feature* const* features, char* path)
+{
+    if (const auto* free = featureOf<LV2_State_Free_Path>(features, LV2_STATE__freePath))
+        free->free_path(free->handle, path);
+    else
+        std::free(path);
+}
+
+}  // namespace
+
+Tonalis1Plugin* Tonalis1Plugin::create(double sampleRate, const LV2_Feature* const* features)
+{
+    auto* map = const_cast<LV2_URID_Map*>(featureOf<LV2_URID_Map>(features, LV2_URID__map));
+    const auto* schedule = featureOf<LV2_Worker_Schedule>(features, LV2_WORKER__schedule);
+    LV2_Log_Logger logger{};
+    lv2_log_logger_init(&logger, map, const_cast<LV2_Log_Log*>(featureOf<LV2_Log_Log>(features, LV2_LOG__log)));
+    if (map == nullptr) {
+        lv2_log_error(&logger, "Tonalis1 needs a host that maps URIDs (urid:map)\n");
+        return nullptr;
+    }
+    if (schedule == nullptr) {
+        lv2_log_error(&logger, "Tonalis1 needs a host with a worker (work:schedule)\n");
+        return nullptr;
+    }
+    if (!(sampleRate >= lowestRate && sampleRate <= highestRate)) {
+        lv2_log_error(&logger, "Tonalis1 cannot play at %g Hz: it plays at %g to %g Hz\n", sampleRate, lowestRate,
+                      highestRate);
+        return nullptr;
+    }
+    try {
+        return new Tonalis1Plugin(static_cast<int>(std::lround(sampleRate)), map, *schedule, logger);
+    } catch (const std::exception& error) {
+        lv2_log_error(&logger, "Tonalis1 could not start: %s\n", error.what());
+        return nullptr;
+    }
+}
+
+Tonalis1Plugin::Tonalis1Plugin(int rate, LV2_URID_Map* map, const LV2_Worker_Schedule& schedule,
+                               const LV2_Log_Logger& logger)
+    : uris(*map), schedule(schedule), logger(logger), engine(rate), worker(rate),
+      levelHeard(std::numeric_limits<float>::quiet_NaN()), releaseHeard(levelHeard), transposeHeard(levelHeard)
+{
+    lv2_atom_forge_init(&forge, map);
+    engine.startDesign(worker.design());
+}
+
+void Tonalis1Plugin::connect(std::uint32_t port, void* data)
+{
+    switch (port) {
+    case controlPort: control = static_cast<const LV2_Atom_Sequence*>(data); break;
+    case notifyPort: notify = static_cast<LV2_Atom_Sequence*>(data); break;
+    case outPort: out = static_cast<float*>(data); break;
+    case levelPort: level = static_cast<const float*>(data); break;
+    case releasePort: release = static_cast<const float*>(data); break;
+    case transposePort: transpose = static_cast<const float*>(data); break;
+    default: break;
+    }
+}
+
+// A host that stops and starts the plugin hears the notes of before fade out
+// within 5 ms; a worker's answer lost while it was stopped does not hold up
+// the next render.
+void Tonalis1Plugin::activate()
+{
+    engine.setSustain(false);
+    engine.silenceAll();
+    renderInFlight = false;
+    announceDue = true;
+}
+
+void Tonalis1Plugin::run(std::uint32_t frames)
+{
+    followControls();
+    beginNotify();
+    std::uint32_t done = 0;
+    if (control != nullptr) {
+        LV2_ATOM_SEQUENCE_FOREACH (control, event) {
+            // Each event at its own frame: the block is played up to it first.
+            const auto at = static_cast<std::uint32_t>(std::clamp<std::int64_t>(event->time.frames, done, frames));
+            engine.render(out + done, static_cast<int>(at - done));
+            done = at;
+            handleEvent(*event);
+        }
+    }
+    engine.render(out + done, static_cast<int>(frames - done));
+    if (loadPending && scheduleWork(bytesOf(pendingLoad), &pendingLoad))
+        loadPending = false;
+    if (announceDue)
+        announceDesign();
+    if (notify != nullptr)
+        lv2_atom_forge_pop(&forge, &notifyFrame);
+    giveBackRetired();
+    askForNextNote();
+}
+
+void Tonalis1Plugin::followControls()
+{
+    if (level != nullptr && !(*level == levelHeard)) {
+        levelHeard = *level;
+        engine.setOutputGain(gainOfDecibels(heldTo(levelHeard, minLevelDb, maxLevelDb, defaultLevelDb)));
+    }
+    if (release != nullptr && !(*release == releaseHeard)) {
+        releaseHeard = *release;
+        engine.setReleaseSeconds(heldTo(releaseHeard, minReleaseSeconds, maxReleaseSeconds,
+                                        static_cast<float>(VoiceEngine::defaultReleaseSeconds)));
+    }
+    if (transpose != nullptr && !(*transpose == transposeHeard)) {
+        transposeHeard = *transpose;
+        engine.setTransposition(
+            static_cast<int>(std::lround(heldTo(transposeHeard, -maxTranspose, maxTranspose, defaultTranspose))));
+    }
+}
+
+void Tonalis1Plugin::beginNotify()
+{
+    if (notify == nullptr)
+        return;
+    // The host says in the port how much room it has given.
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<std::uint8_t*>(notify), notify->atom.size);
+    lv2_atom_forge_sequence_head(&forge, &notifyFrame, 0);
+}
+
+void Tonalis1Plugin::handleEvent(const LV2_Atom_Event& event)
+{
+    if (event.body.type == uris.midiEvent) {
+        engine.handleMidi(static_cast<const unsigned char*>(LV2_ATOM_BODY_CONST(&event.body)), event.body.size);
+        return;
+    }
+    if (event.body.type != uris.atomObject && event.body.type != uris.atomBlank &&
+        event.body.type != uris.atomResource)
+        return;
+    const auto& object = reinterpret_cast<const LV2_Atom_Object&>(event.body);
+    if (object.body.otype == uris.patchSet)
+        takeSet(object);
+    else if (object.body.otype == uris.patchGet)
+        announceDue = true;
+}
+
+void Tonalis1Plugin::takeSet(const LV2_Atom_Object& set)
+{
+    const LV2_Atom* property = nullptr;
+    const LV2_Atom* value = nullptr;
+    lv2_atom_object_get(&set, uris.patchProperty, &property, uris.patchValue, &value, 0);
+    if (property == nullptr || property->type != uris.atomUrid ||
+        reinterpret_cast<const LV2_Atom_URID*>(property)->body != uris.design)
+        return;
+    if (value == nullptr || value->type != uris.atomPath)
+        return;
+    askToLoad(static_cast<const char*>(LV2_ATOM_BODY_CONST(value)), value->size);
+}
+
+// A later path replaces one still waiting for room in the host's queue.
+void Tonalis1Plugin::askToLoad(const char* path, std::uint32_t size)
+{
+    const std::uint32_t bytes = static_cast<std::uint32_t>(strnlen(path, size));
+    pendingLoad.tooLong = bytes > maxPathBytes;
+    pendingLoad.pathBytes = std::min(bytes, maxPathBytes);
+    std::memcpy(pendingLoad.path, path, pendingLoad.pathBytes);
+    pendingLoad.path[pendingLoad.pathBytes] = '\0';
+    loadPending = true;
+}
+
+// patch:Set of the design's file ("" when the design came from no file), so
+// that the host's file chooser shows what plays.
+void Tonalis1Plugin::announceDesign()
+{
+    if (notify == nullptr)
+        return;
+    LV2_Atom_Forge_Frame frame;
+    const bool written = lv2_atom_forge_frame_time(&forge, 0) &&
+                         lv2_atom_forge_object(&forge, &frame, 0, uris.patchSet) &&
+                         lv2_atom_forge_key(&forge, uris.patchProperty) && lv2_atom_forge_urid(&forge, uris.design) &&
+                         lv2_atom_forge_key(&forge, uris.patchValue) &&
+                         lv2_atom_forge_path(&forge, designPath, designPathBytes);
+    if (written)
+        lv2_atom_forge_pop(&forge, &frame);
+    announceDue = !written;
+}
+
+void Tonalis1Plugin::giveBackRetired()
+{
+    for (;;) {
+        while (toRelease.count < ReleaseRequest::capacity) {
+            const NoteSample* sample = engine.takeRetired();
+            if (sample == nullptr)
+                break;
+            toRelease.samples[toRelease.count++] = sample;
+        }
+        if (toRelease.count == 0 || !scheduleWork(sizeof toRelease, &toRelease))
+            return;
+        const bool more = toRelease.count == ReleaseRequest::capacity;
+        toRelease.count = 0;
+        if (!more)
+            return;
+    }
+}
+
+void Tonalis1Plugin::askForNextNote()
+{
+    if (renderInFlight)
+        return;
+    const int note = plan.next(engine);
+    if (note < 0)
+        return;
+    const RenderRequest request{Request::render, note, engine.design()};
+    if (scheduleWork(sizeof request, &request)) {
+        renderInFlight = true;
+        plan.asked(note);
+    }
+}
+
+bool Tonalis1Plugin::scheduleWork(std::uint32_t size, const void* message)
+{
+    return schedule.schedule_work(schedule.handle, size, message) == LV2_WORKER_SUCCESS;
+}
+
+LV2_Worker_Status Tonalis1Plugin::workResponse(std::uint32_t size, const void* data)
+{
+    if (size < sizeof(Reply))
+        return LV2_WORKER_ERR_UNKNOWN;
+    Reply kind{};
+    std::memcpy(&kind, data, sizeof kind);
+    if (kind == Reply::rendered && size == sizeof(RenderedReply)) {
+        RenderedReply reply;
+        std::memcpy(&reply, data, sizeof reply);
+        renderInFlight = false;
+        engine.install(reply.sample);  // one of an older design goes straight back
+    } else if (kind == Reply::loaded && size <= sizeof(LoadedReply)) {
+        LoadedReply reply;
+        std::memcpy(&reply, data, size);
+        playDesign(reply.design, reply.path, std::min(reply.pathBytes, maxPathBytes));
+    }
+    return LV2_WORKER_SUCCESS;
+}
+
+void Tonalis1Plugin::playDesign(long design, const char* path, std::size_t pathBytes)
+{
+    engine.startDesign(design);
+    plan.restart();
+    designPathBytes = pathBytes <= maxPathBytes ? static_cast<std::uint32_t>(pathBytes) : 0;
+    std::memcpy(designPath, path, designPathBytes);
+    designPath[designPathBytes] = '\0';
+    announceDue = true;
+}
+
+LV2_Worker_Status Tonalis1Plugin::work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
+                                       std::uint32_t size, const void* data)
+{
+    if (size < sizeof(Request))
+        return LV2_WORKER_ERR_UNKNOWN;
+    Request kind{};
+    std::memcpy(&kind, data, sizeof kind);
+    if (kind == Request::load && size <= sizeof(LoadRequest)) {
+        LoadRequest request;
+        std::memcpy(&request, data, size);
+        load(request, respond, handle);
+    } else if (kind == Request::render && size == sizeof(RenderRequest)) {
+        RenderRequest request;
+        std::memcpy(&request, data, size);
+        render(request, respond, handle);
+    } else if (kind == Request::release && size == sizeof(ReleaseRequest)) {
+        ReleaseRequest request;
+        std::memcpy(&request, data, size);
+        for (int i = 0; i < std::min(request.count, ReleaseRequest::capacity); ++i)
+            worker.release(request.samples[i]);
+    } else {
+        return LV2_WORKER_ERR_UNKNOWN;
+    }
+    return LV2_WORKER_SUCCESS;
+}
+
+void Tonalis1Plugin::load(const LoadRequest& request, LV2_Worker_Respond_Function respond,
+                          LV2_Worker_Respond_Handle handle)
+{
+    if (request.tooLong) {
+        lv2_log_error(&logger, "Tonalis1 did not load \"%s...\": a path longer than %u bytes is not taken. "
+                               "It plays on with %s.\n",
+                      request.path, static_cast<unsigned>(maxPathBytes), worker.name().c_str());
+        return;
+    }
+    try {
+        LoadedReply reply;
+        reply.design = worker.load(request.path);
+        reply.pathBytes = static_cast<std::uint32_t>(strnlen(request.path, maxPathBytes));
+        std::memcpy(reply.path, request.path, reply.pathBytes);
+        if (respond(handle, bytesOf(reply), &reply) != LV2_WORKER_SUCCESS)
+            lv2_log_error(&logger, "Tonalis1 loaded \"%s\" but the host's queue was full: it is heard from "
+                                   "the next design on\n", request.path);
+    } catch (const std::exception& error) {
+        lv2_log_error(&logger, "Tonalis1 did not load a design: %s. It plays on with %s.\n", error.what(),
+                      worker.name().c_str());
+    }
+}
+
+void Tonalis1Plugin::render(const RenderRequest& request, LV2_Worker_Respond_Function respond,
+                            LV2_Worker_Respond_Handle handle)
+{
+    RenderedReply reply;
+    reply.note = request.note;
+    try {
+        reply.sample = worker.render(request.note, request.design);
+    } catch (const std::exception& error) {
+        lv2_log_error(&logger, "Tonalis1 could not make note %d: %s\n", request.note, error.what());
+    }
+    if (respond(handle, sizeof reply, &reply) != LV2_WORKER_SUCCESS && reply.sample != nullptr)
+        worker.release(reply.sample);
+}
+
+LV2_State_Status Tonalis1Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle,
+                                      const LV2_Feature* const* features)
+{
+    try {
+        const DesignWorker::Saved saved = worker.saved();
+        // The text itself, so that the song sounds the same after the file has moved, changed or gone.
+        LV2_State_Status status = store(handle, uris.designText, saved.text.c_str(), saved.text.size() + 1,
+                                        uris.atomString, stateFlags);
+        if (status != LV2_STATE_SUCCESS || saved.path.empty())
+            return status;
+        const auto* mapPath = featureOf<LV2_State_Map_Path>(features, LV2_STATE__mapPath);
+        char* abstract = mapPath != nullptr ? mapPath->abstract_path(mapPath->handle, saved.path.c_str()) : nullptr;
+        const char* stored = abstract != nullptr ? abstract : saved.path.c_str();
+        status = store(handle, uris.design, stored, std::strlen(stored) + 1, uris.atomPath, stateFlags);
+        if (abstract != nullptr)
+            freePath(features, abstract);
+        return status;
+    } catch (const std::exception& error) {
+        lv2_log_error(&logger, "Tonalis1 could not save its design: %s\n", error.what());
+        return LV2_STATE_ERR_UNKNOWN;
+    }
+}
+
+LV2_State_Status Tonalis1Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                                         const LV2_Feature* const* features)
+{
+    std::size_t size = 0;
+    std::uint32_t type = 0;
+    std::uint32_t flags = 0;
+    std::string text;
+    bool hasText = false;
+    if (const void* value = retrieve(handle, uris.designText, &size, &type, &flags);
+        value != nullptr && type == uris.atomString) {
+        text.assign(static_cast<const char*>(value), strnlen(static_cast<const char*>(value), size));
+        hasText = true;
+    }
+    std::string path;
+    if (const void* value = retrieve(handle, uris.design, &size, &type, &flags);
+        value != nullptr && type == uris.atomPath) {
+        const std::string abstract(static_cast<const char*>(value), strnlen(static_cast<const char*>(value), size));
+        const auto* mapPath = featureOf<LV2_State_Map_Path>(features, LV2_STATE__mapPath);
+        char* absolute = mapPath != nullptr ? mapPath->absolute_path(mapPath->handle, abstract.c_str()) : nullptr;
+        path = absolute != nullptr ? absolute : abstract;
+        if (absolute != nullptr)
+            freePath(features, absolute);
+    }
+    try {
+        // A state without a design (a host resetting the plugin) brings back the Create design.
+        const long design = hasText ? worker.adopt(text, path) : !path.empty() ? worker.load(path) : worker.reset();
+        playDesign(design, path.c_str(), path.size());
+        renderInFlight = false;
+        return LV2_STATE_SUCCESS;
+    } catch (const std::exception& error) {
+        lv2_log_error(&logger, "Tonalis1 could not restore its design: %s. It plays on with %s.\n", error.what(),
+                      worker.name().c_str());
+        return LV2_STATE_ERR_UNKNOWN;
+    }
+}

@@ -52,9 +52,9 @@ void CTD::writePress(int x, int y)
         timeEnv[x] = pressToTimeGain(y, clientRect.GetHeight());
 }
 
-void CTD::writeSpan(int x0, int y0, int x1, int y1)
+CurvePanel::StrokeCurves CTD::strokeCurves()
 {
-    fillSpan(x0, y0, x1, y1, clientRect.GetHeight(), timeEnv, {});
+    return {timeEnv, {}};
 }
 
 void CTD::afterEdit()

@@ -61,6 +61,36 @@ TEST(PanelMath, FillSpanWritesTheHalfOpenRangeInEitherDirection)
     EXPECT_EQ(back[20], -1);
 }
 
+TEST(PanelMath, AStrokesEndWritesTheLastColumnOnlyAfterAMoveToTheRight)
+{
+    struct Case {
+        int x0, y0, x1, y1;
+        int written;  // -1: nothing
+    };
+    const Case cases[] = {
+        {10, 0, 20, 100, 20},  // to the right: the span left column 20 out
+        {20, 100, 10, 0, -1},  // to the left: the span wrote column 10 itself
+        {15, 0, 15, 90, -1},   // straight down: no line
+        {25, 0, 30, 0, -1},    // clamped to the width: column 30 does not exist
+    };
+    for (const Case& c : cases) {
+        std::vector<float> levels(30, -1.0f);
+        std::vector<int> rows(30, -1);
+        fillSpan(c.x0, c.y0, c.x1, c.y1, 100, levels, rows);
+        const std::vector<float> spanLevels = levels;
+        fillSpanEnd(c.x0, c.y0, c.x1, c.y1, 100, levels, rows);
+        for (int column = 0; column < 30; ++column) {
+            if (column == c.written) {
+                const SpanLine line = spanLine(c.x0, c.y0, c.x1, c.y1);
+                EXPECT_EQ(levels[column], spanLevel(line, column, 100)) << "the span's own arithmetic";
+                EXPECT_EQ(rows[column], spanRow(line, column));
+            } else {
+                EXPECT_EQ(levels[column], spanLevels[column]) << c.x0 << "->" << c.x1 << " column " << column;
+            }
+        }
+    }
+}
+
 TEST(PanelMath, FillSpanWritesNothingForAVerticalMoveOrOutsideTheCurve)
 {
     std::vector<float> levels(5, -1.0f);

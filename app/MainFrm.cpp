@@ -156,9 +156,16 @@ void CMainFrame::OnUpdateViewStatusBar(wxUpdateUIEvent& event)
 
 void CMainFrame::OnCharHook(wxKeyEvent& event)
 {
+    wxWindow* focus = wxWindow::FindFocus();
+    // Enter is Create's key in the pitch box only. A button keeps the focus
+    // while the panels are drawn on, and GTK would press it on Enter: after
+    // a click on Create that would build a new series over the drawing.
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && (focus == nullptr || focus->GetId() != IDC_PITCH))
+        return;
     // Space plays and stops, except where it is typed: in a text box.
-    const bool typing = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus()) != nullptr;
-    if (event.GetKeyCode() == WXK_SPACE && event.GetModifiers() == wxMOD_NONE && !typing) {
+    const bool typing = dynamic_cast<wxTextCtrl*>(focus) != nullptr;
+    if (key == WXK_SPACE && event.GetModifiers() == wxMOD_NONE && !typing) {
         wxCommandEvent command(wxEVT_MENU, ID_SOUND_PLAY_OR_STOP);
         command.SetEventObject(this);
         ProcessWindowEvent(command);

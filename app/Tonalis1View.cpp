@@ -279,6 +279,10 @@ void CTonalis1View::recordEdit(const wxString& name, bool rebuildsMix, bool enve
 
 void CTonalis1View::editFinished(const wxString& name, SoundRebuild rebuild)
 {
+    // A right-click may have added a partial. Only the count box is written:
+    // a pitch typed but not yet created stays in its box.
+    partialCount = partials.count();
+    form->FindWindow(IDC_PARTIAL_COUNT)->GetValidator()->TransferToWindow();
     recordEdit(name, rebuild == SoundRebuild::mixAndOutput, true);
 }
 
@@ -570,6 +574,10 @@ bool CTonalis1View::loadPatchFrom(const wxString& path)
     const wxString previousPath = GetDocument()->GetFilename();
     applyPatch(patch);
     pitch = patch.pitch;
+    // The form speaks of the design now open: no prompt or warning of
+    // earlier Creates, and the count of its own partials.
+    message.clear();
+    partialCount = partials.count();
     setDocumentPath(path);
     UpdateData(false);
     recordEdit("Open", true, true, previousPath, path);

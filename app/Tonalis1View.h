@@ -20,7 +20,7 @@ class CTonalis1Doc;
 class wxScrolledWindow;
 
 // The form: pitch box, "Create" and "Play", the message line, the partial
-// count in the "Debug" box and the four drawing panels. It makes and plays
+// count in the read-only "Partials" box and the four drawing panels. It makes and plays
 // the sound, saves and opens patch files, and records every edit in the
 // document's undo history. The view lives for the whole run; its window is
 // the form, loaded from template 101.
@@ -79,7 +79,7 @@ public:
 
     float pitch = 0.0f;       // Hz, the fundamental that Create builds
     wxString message;         // the message line
-    int partialCount = 0;     // the "Debug" box
+    int partialCount = 0;     // the "Partials" box: the design's partial count
     wxString loadPath;        // the file chosen last in the Open dialog
     wxString savePath;        // the file chosen last in the Save dialog
 

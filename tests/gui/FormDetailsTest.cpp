@@ -69,6 +69,9 @@ TEST(CommandLine, AFileNamedAtStartOpensWholeAsFileOpenOpensIt)
     const std::vector<float> soundAtStart(outWave.data.get(), outWave.data.get() + outWave.count);
     EXPECT_NE(*std::max_element(soundAtStart.begin(), soundAtStart.end()), 0.0f);
     EXPECT_EQ(mainFrame()->GetTitle(), startFile() + " - Tonalis1");
+    EXPECT_EQ(controlText(IDC_MESSAGE), "") << "no prompt to type a pitch over an open design";
+    EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), wxString::Format("%d", partials.count()));
+    EXPECT_GT(partials.count(), 0);
 
     dialogs().filePaths = {startFile()};
     runCommand(ID_FILE_OPEN);
@@ -99,6 +102,25 @@ TEST_F(FormDetails, EnterInThePitchBoxRunsCreate)
     keys.Char(WXK_RETURN);
     EXPECT_TRUE(waitUntil([] { return partials.count() == 11; }));
     EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "11");
+}
+
+TEST_F(FormDetails, EnterElsewhereOnTheFormLeavesTheDesignAlone)
+{
+    // A click on Create, then strokes on the panels (which never take the
+    // focus): Enter must not build a new series over the drawing.
+    createSound("2500");
+    dynamic_cast<wxTextCtrl*>(formControl(IDC_PITCH))->ChangeValue("440");
+    focusTheWindow();
+    wxUIActionSimulator keys;
+    for (int id : {static_cast<int>(IDC_CREATE), static_cast<int>(IDC_PLAY), static_cast<int>(IDC_PARTIAL_COUNT)}) {
+        formControl(id)->SetFocus();
+        ASSERT_TRUE(waitUntil([&] { return wxWindow::FindFocus() == formControl(id); }));
+        for (int key : {static_cast<int>(WXK_RETURN), static_cast<int>(WXK_NUMPAD_ENTER)}) {
+            keys.Char(key);
+            waitUntil([] { return false; }, 150);
+            EXPECT_EQ(partials.count(), 1) << "Enter " << key << " with the focus on " << id;
+        }
+    }
 }
 
 TEST_F(FormDetails, UndoAndRedoAnswerTheirKeysAndShowOnTheToolbar)

@@ -115,6 +115,7 @@ TEST_F(Form, TheMenusReadAsTheClassicProgramsDo)
     EXPECT_TRUE(menus->FindItem(ID_SOUND_LOOP)->IsCheckable());
     EXPECT_EQ(menus->FindItem(ID_SOUND_STOP)->GetHelp(), "Stop the sound, or a render on its way");
     EXPECT_EQ(menus->FindItem(ID_FILE_PRINT_SETUP)->GetHelp(), "Change the printer and printing options");
+    EXPECT_EQ(menus->FindItem(ID_FILE_EXPORT_SOUND)->GetHelp(), "Save the sound as a WAV, FLAC or Ogg Vorbis file");
     EXPECT_EQ(menus->FindItem(ID_EDIT_PASTE)->GetExtraAccels().size(), 1u) << "Shift+Insert";
 }
 
@@ -320,14 +321,17 @@ TEST_F(Form, SaveAndOpenGiveBackTheDesign)
     EXPECT_TRUE(readText(file) == written) << "the file holds the design as the patch format writes it";
     EXPECT_EQ(mainFrame()->GetTitle(), file.string() + " - Tonalis1");
 
-    createSound("440");
+    EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "20") << "the series and the right-click partial";
+
+    startAfresh();  // the start-up prompt and no partials
     dialogs().filePaths = {wxString(file.string())};
     runCommand(ID_FILE_OPEN);
     EXPECT_TRUE(dialogs().fileStyles.back() & wxFD_OPEN);
     EXPECT_TRUE(dialogs().messages.empty());
     EXPECT_TRUE(formatPatch(capturePatch(view->pitch)) == written) << "the design came back";
     EXPECT_EQ(controlText(IDC_PITCH), "261.6");
-    EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "11") << "a load leaves the count of the last Create";
+    EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "20") << "the design's own partials";
+    EXPECT_EQ(shownMessage(), "") << "no prompt to type a pitch over an open design";
     EXPECT_EQ(partials.fundamental, 261.6f);
     EXPECT_EQ(mainFrame()->GetTitle(), file.string() + " - Tonalis1");
 }
@@ -486,6 +490,12 @@ TEST_F(Form, FilesOpenedThroughTheDocumentLoadAsPatchesAndAreRemembered)
     createSound("220");
     runCommand(ID_FILE_MRU_FILE1);
     EXPECT_EQ(partials.count(), 1) << "the recent file loads as a patch";
+
+    // A recent file, like the Open dialog, shows the design's count and no stale line.
+    createSound("0");  // the warning
+    runCommand(ID_FILE_MRU_FILE1);
+    EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "1");
+    EXPECT_EQ(shownMessage(), "");
 
     // The same reader refuses the same way.
     std::ofstream(file) << "nonsense";

@@ -177,7 +177,31 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
 void CMainFrame::OnPanelReadout(wxCommandEvent& event)
 {
     readout = event.GetString();
+    if (!readout.empty())
+        notice.clear();
     showMessagePane();
+}
+
+void CMainFrame::reportNoSoundOutput(const std::string& reason)
+{
+    const wxString text = "No sound output device: " + wxString::FromUTF8(reason);
+    CallAfter([this, text] {
+        notice = text;
+        showMessagePane();
+    });
+}
+
+void CMainFrame::clearNotice()
+{
+    notice.clear();
+    showMessagePane();
+}
+
+void CMainFrame::DoGiveHelp(const wxString& text, bool show)
+{
+    wxDocParentFrame::DoGiveHelp(text, show);
+    if (!show)
+        showMessagePane();
 }
 
 void CMainFrame::setActivity(const wxString& text)
@@ -195,7 +219,9 @@ void CMainFrame::showMessagePane()
     if (!activity.empty())
         text = text.empty() ? activity : text + "      " + activity;
     // With nothing to say the pane goes back to the frame's own word.
-    statusBar->SetStatusText(text.empty() ? wxString("Ready") : text, messagePane);
+    if (text.empty())
+        text = notice.empty() ? wxString("Ready") : notice;
+    statusBar->SetStatusText(text, messagePane);
 }
 
 void CMainFrame::OnUpdateNoHandler(wxUpdateUIEvent& event)

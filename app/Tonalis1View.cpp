@@ -357,6 +357,8 @@ void CTonalis1View::OnCreateSound(wxCommandEvent&)
 void CTonalis1View::newDesign()
 {
     const wxString previousPath = GetDocument()->GetFilename();
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetFrame()))
+        frame->clearNotice();
     applyDesign(*startState);
     setFormFields(startState->form);
     UpdateData(false);
@@ -370,17 +372,27 @@ void CTonalis1View::newDesign()
 
 void CTonalis1View::OnPlay(wxCommandEvent&)
 {
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetFrame()))
+        frame->clearNotice();
     // Off this thread: the window stays alive while it plays.
     transport.play(outWave);
 }
 
 void CTonalis1View::OnLoop(wxCommandEvent& event)
 {
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetFrame()))
+        frame->clearNotice();
     // Without a device the item unchecks itself at its next update.
     if (event.IsChecked())
         transport.loop(outWave);
     else
         transport.stop();
+}
+
+void CTonalis1View::soundRefused(const std::string& reason)
+{
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetFrame()))
+        frame->reportNoSoundOutput(reason);
 }
 
 void CTonalis1View::OnUpdateLoop(wxUpdateUIEvent& event)

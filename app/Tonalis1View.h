@@ -122,13 +122,15 @@ private:
     void repaintForm();
     // Shrinks the frame around the form, never growing it.
     void fitFrame();
+    // Says in the status bar why a sound could not start (from any thread).
+    void soundRefused(const std::string& reason);
 
     wxScrolledWindow* form = nullptr;
     wxSize templateSize;
     bool controlsAttached = false;
     std::shared_ptr<DesignState> startState;
     std::unique_ptr<DesignSound> sound;
-    Transport transport;
+    Transport transport{[this](const std::string& reason) { soundRefused(reason); }};
     bool cancellingRender = false;
 
     wxDECLARE_DYNAMIC_CLASS(CTonalis1View);

@@ -211,6 +211,11 @@ void captureFinished(void* userData)
 
 }  // namespace
 
+const char* deviceErrorText(int error)
+{
+    return Pa_GetErrorText(error);
+}
+
 int soundServiceStart()
 {
     silenceLibraryNoise();

@@ -28,11 +28,13 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -505,14 +507,43 @@ TEST_F(Form, FilesOpenedThroughTheDocumentLoadAsPatchesAndAreRemembered)
     EXPECT_EQ(partials.count(), 22);
 }
 
-TEST_F(Form, PlayReturnsWithoutASoundServer)
+TEST_F(Form, WithoutASoundDevicePlayLoopAndTheirKeysSaySoInTheStatusBar)
 {
     createSound("220");
-    wxWindow* button = formControl(IDC_PLAY);
-    wxCommandEvent click(wxEVT_BUTTON, IDC_PLAY);
-    click.SetEventObject(button);
-    button->ProcessWindowEvent(click);
-    SUCCEED();
+    wxStatusBar* status = mainFrame()->GetStatusBar();
+    const wxString said = "No sound output device: Couldn't find any audio outputs";
+    auto clickPlay = [] {
+        wxWindow* button = formControl(IDC_PLAY);
+        wxCommandEvent click(wxEVT_BUTTON, IDC_PLAY);
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+    };
+    auto key = [](int code, int modifiers) {
+        return [=] {
+            focusTheWindow();
+            formControl(IDC_CREATE)->SetFocus();
+            wxUIActionSimulator().Char(code, modifiers);
+        };
+    };
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"the Play button", clickPlay},
+        {"Sound, Play", [] { runCommand(ID_SOUND_PLAY); }},
+        {"F5", key(WXK_F5, wxMOD_NONE)},
+        {"Space", key(WXK_SPACE, wxMOD_NONE)},
+        {"Shift+F5", key(WXK_F5, wxMOD_SHIFT)},
+    };
+    for (const auto& [way, play] : ways) {
+        // A readout takes the pane; leaving the panel gives it back.
+        sendMouse(view->wavePanel, wxEVT_MOTION, 10, 10, false);
+        sendMouse(view->wavePanel, wxEVT_LEAVE_WINDOW, 700, 10, false);
+        ASSERT_EQ(status->GetStatusText(0), "Ready");
+        play();
+        EXPECT_TRUE(waitUntil([&] { return status->GetStatusText(0) == said; })) << way << ": " << status->GetStatusText(0);
+    }
+    mainFrame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(mainFrame()->GetMenuBar()->IsChecked(ID_SOUND_LOOP)) << "Loop did not start";
+    runCommand(ID_FILE_NEW);
+    EXPECT_EQ(status->GetStatusText(0), "Ready") << "New starts afresh";
 }
 
 TEST_F(Form, PrintingPutsTheFourPanelsOnThePage)

@@ -22,7 +22,7 @@ enum StatusPane { messagePane, capsPane, numPane, scrollPane, paneCount };
 wxSize initialFrameSize()
 {
     const wxRect screen = wxDisplay(0u).GetClientArea();
-    return wxSize(std::min(900, screen.width), std::min(800, screen.height));
+    return wxSize(std::min(1000, screen.width), std::min(1000, screen.height));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Env.h"
 #include "Exchange.h"
 #include "FD.h"
+#include "FormLabels.h"
 #include "FormPrintout.h"
 #include "MainFrm.h"
 #include "Patch.h"
@@ -162,6 +163,10 @@ void CTonalis1View::createForm()
     form->FindWindow(IDC_MESSAGE)->SetValidator(LabelValidator(&message));
     form->FindWindow(IDC_PARTIAL_COUNT)->SetValidator(IntegerValidator(&partialCount));
     attachControls();
+    // Titles, axes and scales around the panels: the form grows to hold them.
+    labels = std::make_unique<FormLabels>(form, wavePanel, spectrumPanel, envPanel, pitchPanel);
+    templateSize = labels->formSize();
+    form->SetVirtualSize(templateSize);
     // The curves exist from the start, so that a design opened before the
     // first paint keeps every one of them. The spectrum comes first: the
     // envelope panel lays its reference line over the spectrum's columns.

@@ -17,6 +17,7 @@ class CFD;
 class CPitch;
 class CTD;
 class CTonalis1Doc;
+class FormLabels;
 class wxScrolledWindow;
 
 // The form: pitch box, "Create" and "Play", the message line, the partial
@@ -126,6 +127,7 @@ private:
     void soundRefused(const std::string& reason);
 
     wxScrolledWindow* form = nullptr;
+    std::unique_ptr<FormLabels> labels;
     wxSize templateSize;
     bool controlsAttached = false;
     std::shared_ptr<DesignState> startState;

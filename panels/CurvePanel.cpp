@@ -13,6 +13,7 @@ wxDEFINE_EVENT(EVT_PANEL_READOUT, wxCommandEvent);
 const wxColour strokeGreen(0, 200, 0);
 const wxColour lineBlue(0, 0, 255);
 const wxColour referenceGrey(150, 150, 150);
+const wxColour envelopeOrange(230, 120, 0);
 
 wxPen solidPen(int widthPixels, const wxColour& colour)
 {

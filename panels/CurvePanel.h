@@ -126,3 +126,4 @@ void drawCrisply(wxDC& dc);
 extern const wxColour strokeGreen;   // (0, 200, 0)
 extern const wxColour lineBlue;      // (0, 0, 255)
 extern const wxColour referenceGrey; // (150, 150, 150)
+extern const wxColour envelopeOrange; // (230, 120, 0): the waveform panel's time envelope

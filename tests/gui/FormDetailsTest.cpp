@@ -32,6 +32,8 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -178,9 +180,10 @@ TEST_F(FormDetails, AWindowSmallerThanTheFormScrollsIt)
 {
     wxScrolledWindow* form = view->formWindow();
     const wxSize fitted = mainFrame()->GetClientSize();
+    const wxSize whole = form->GetVirtualSize();
     mainFrame()->SetClientSize(400, 300);
     EXPECT_TRUE(waitUntil([&] { return form->GetClientSize().y < 300; }));
-    EXPECT_EQ(form->GetVirtualSize(), wxSize(627, 590));
+    EXPECT_EQ(form->GetVirtualSize(), whole);
     const wxPoint before = view->pitchPanel->GetPosition();
     form->Scroll(0, 30);
     pumpEvents();
@@ -272,8 +275,12 @@ TEST_F(FormDetails, PanelsDrawOnlyTheirOwnColoursWithoutAntialiasing)
     press(view->envPanel, 0, 90);
     drag(view->envPanel, 587, 3);
     release(view->envPanel, 587, 3);
-    const std::set<unsigned long> allowed = {wxWHITE->GetRGB(), wxBLACK->GetRGB(), harmonicRed.GetRGB(),
-                                             otherGreen.GetRGB(), lineBlue.GetRGB(), referenceGrey.GetRGB()};
+    press(view->wavePanel, 0, 20);
+    drag(view->wavePanel, 587, 80);
+    release(view->wavePanel, 587, 80);
+    const std::set<unsigned long> allowed = {wxWHITE->GetRGB(),         wxBLACK->GetRGB(),  harmonicRed.GetRGB(),
+                                             otherGreen.GetRGB(),       lineBlue.GetRGB(),  referenceGrey.GetRGB(),
+                                             envelopeOrange.GetRGB()};
     for (CurvePanel* panel : {static_cast<CurvePanel*>(view->wavePanel), static_cast<CurvePanel*>(view->spectrumPanel),
                               static_cast<CurvePanel*>(view->envPanel), static_cast<CurvePanel*>(view->pitchPanel)}) {
         const wxImage image = picture(panel);
@@ -283,5 +290,80 @@ TEST_F(FormDetails, PanelsDrawOnlyTheirOwnColoursWithoutAntialiasing)
                 seen.insert(pixel(image, x, y).GetRGB());
         for (unsigned long colour : seen)
             EXPECT_TRUE(allowed.count(colour)) << panel->GetName() << ": colour " << std::hex << colour;
+    }
+}
+
+TEST_F(FormDetails, TheWaveformPanelAlwaysDrawsTheTimeEnvelopeOverTheSound)
+{
+    createSound("220");
+    CTD* panel = view->wavePanel;
+    const int h = panel->curveHeight();
+    // Down, then up again: a V whose every column must show in orange.
+    press(panel, 0, 10);
+    drag(panel, 300, 90);
+    drag(panel, 587, 30);
+    release(panel, 587, 30);
+    ASSERT_TRUE(waitUntil([&] { return !view->isRendering(); }));
+    const wxImage image = picture(panel);
+    int missing = 0;
+    for (int x = 1; x < 587; ++x) {
+        const int row = levelToRow(timeEnv[x], h);
+        bool orange = false;
+        for (int y = std::max(row - 1, 0); y <= std::min(row + 1, h - 1); ++y)
+            orange = orange || pixel(image, x, y) == envelopeOrange;
+        if (!orange)
+            ++missing;
+    }
+    EXPECT_EQ(missing, 0) << "columns whose envelope row shows no orange";
+
+    // Still there after the sound is made anew: Create draws the flat envelope.
+    createSound("330");
+    const wxImage flat = picture(panel);
+    EXPECT_EQ(pixel(flat, 300, levelToRow(1.0f, h)), envelopeOrange) << "full level, along the top edge";
+}
+
+TEST_F(FormDetails, TheWaveformIsOneRunPerColumnWithinAPixelOfALineThroughEverySample)
+{
+    for (const char* pitch : {"220", "55", "4000"}) {
+        startAfresh();
+        createSound(pitch);
+        ASSERT_TRUE(waitUntil([&] { return !view->isRendering(); }, 20000));
+        CTD* panel = view->wavePanel;
+        const wxImage runs = picture(panel);
+        const wxImage line = picture(panel, [&](wxDC& dc) {
+            // The picture as a line through every sample drew it.
+            drawCrisply(dc);
+            dc.SetPen(*wxBLACK_PEN);
+            dc.SetBrush(*wxWHITE_BRUSH);
+            const wxRect rect = panel->paintedRect();
+            dc.DrawRectangle(rect);
+            std::vector<wxPoint> points;
+            for (int j = 0; j < outWave.getCount(); ++j) {
+                const wxPoint point(sampleToColumn(j, rect.width, outWave.getCount()),
+                                    sampleToRow(outWave.data[j], rect.height));
+                if (points.empty() || point != points.back())
+                    points.push_back(point);
+            }
+            dc.SetPen(solidPen(1, lineBlue));
+            dc.DrawLines(static_cast<int>(points.size()), points.data());
+        });
+        // Each blue pixel of one picture has a blue pixel of the other within
+        // a pixel of it, sideways or up and down.
+        auto strays = [](const wxImage& from, const wxImage& in) {
+            int count = 0;
+            for (int x = 1; x < from.GetWidth() - 1; ++x)
+                for (int y = 1; y < from.GetHeight() - 1; ++y) {
+                    if (pixel(from, x, y) != lineBlue)
+                        continue;
+                    bool near = false;
+                    for (int dx = -1; dx <= 1 && !near; ++dx)
+                        for (int dy = -1; dy <= 1 && !near; ++dy)
+                            near = pixel(in, x + dx, y + dy) == lineBlue;
+                    count += near ? 0 : 1;
+                }
+            return count;
+        };
+        EXPECT_EQ(strays(runs, line), 0) << pitch << " Hz: drawn by the runs only";
+        EXPECT_EQ(strays(line, runs), 0) << pitch << " Hz: drawn by the line only";
     }
 }

@@ -3,6 +3,7 @@
 // recent files and printing.
 #include "GuiHarness.h"
 
+#include "AxisRuler.h"
 #include "CommandIds.h"
 #include "Curves.h"
 #include "Env.h"
@@ -25,6 +26,7 @@
 #include <wx/menu.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -76,7 +78,9 @@ TEST_F(Form, StartsWithThePromptAndAnUntitledCaption)
 // Early, before other tests hide and show the bars.
 TEST_F(Form, TheFrameFitsTheForm)
 {
-    EXPECT_EQ(mainFrame()->GetClientSize(), wxSize(627, 590));
+    const wxSize form = view->formWindow()->GetVirtualSize();
+    EXPECT_EQ(mainFrame()->GetClientSize(), form);
+    EXPECT_GT(form.y, 590) << "taller than the bare form: titles and axes stand around the panels";
 }
 
 TEST_F(Form, TheFormHoldsItsControlsInTemplateOrderAndPlace)
@@ -88,13 +92,83 @@ TEST_F(Form, TheFormHoldsItsControlsInTemplateOrderAndPlace)
             ids.push_back(child->GetId());
     EXPECT_EQ(ids, (std::vector<int>{IDC_SPECTRUM, IDC_PITCH, IDC_CREATE, IDC_WAVE, IDC_MESSAGE, IDC_PARTIAL_COUNT,
                                      IDC_PLAY, IDC_ENVELOPE, IDC_PITCH_CURVE}));
-    EXPECT_EQ(view->wavePanel->GetRect(), wxRect(20, 117, 588, 101));
-    EXPECT_EQ(view->spectrumPanel->GetRect(), wxRect(20, 228, 588, 102));
-    EXPECT_EQ(view->envPanel->GetRect(), wxRect(20, 356, 588, 104));
-    EXPECT_EQ(view->pitchPanel->GetRect(), wxRect(20, 470, 588, 100));
+    // The panels keep their sizes, the curves' lengths; they stand one
+    // under the other, the labels around them.
+    EXPECT_EQ(view->wavePanel->GetSize(), wxSize(588, 101));
+    EXPECT_EQ(view->spectrumPanel->GetSize(), wxSize(588, 102));
+    EXPECT_EQ(view->envPanel->GetSize(), wxSize(588, 104));
+    EXPECT_EQ(view->pitchPanel->GetSize(), wxSize(588, 100));
+    EXPECT_EQ(view->wavePanel->GetPosition().x, 20);
+    EXPECT_GT(view->wavePanel->GetPosition().y, formControl(IDC_PLAY)->GetRect().GetBottom());
+    EXPECT_LT(view->wavePanel->GetRect().GetBottom(), view->spectrumPanel->GetPosition().y);
+    EXPECT_LT(view->spectrumPanel->GetRect().GetBottom(), view->envPanel->GetPosition().y);
+    EXPECT_LT(view->envPanel->GetRect().GetBottom(), view->pitchPanel->GetPosition().y);
     EXPECT_EQ(controlText(IDC_CREATE), "Create");
     EXPECT_EQ(controlText(IDC_PLAY), "Play");
     EXPECT_FALSE(view->wavePanel->AcceptsFocusFromKeyboard());
+}
+
+TEST_F(Form, EachPanelHasItsTitleAboveItsAxisUnderAndItsScaleBeside)
+{
+    struct Expected {
+        CurvePanel* panel;
+        const char* title;
+        std::vector<std::string> axis;
+        std::vector<std::string> scale;
+    };
+    const std::vector<std::string> kHz = {"0", "1", "2", "3", "4", "5 kHz"};
+    const std::vector<std::string> seconds = {"0", "0.25", "0.5", "0.75", "1 s"};
+    const std::vector<std::string> levels = {"+20 dB", "0 dB", "\u221220 dB"};
+    const Expected panels[] = {
+        {view->wavePanel, "Waveform and time envelope", seconds, {"0 dB", "\u22126 dB", "\u221220 dB"}},
+        {view->spectrumPanel, "Spectrum", kHz, levels},
+        {view->envPanel, "Spectral end envelope", kHz, levels},
+        {view->pitchPanel, "Pitch", seconds, {"+25 ct", "0 ct", "\u221225 ct"}},
+    };
+    wxWindow* form = view->formWindow();
+    std::vector<wxRect> marks;  // every title and ruler: none may overlap another or a panel
+    for (const Expected& e : panels) {
+        SCOPED_TRACE(e.title);
+        const wxRect panel = e.panel->GetRect();
+        const wxStaticText* title = nullptr;
+        const AxisRuler* axis = nullptr;
+        const AxisRuler* scale = nullptr;
+        for (wxWindow* child : form->GetChildren()) {
+            const wxRect r = child->GetRect();
+            if (auto* text = dynamic_cast<wxStaticText*>(child); text && text->GetLabel() == e.title)
+                title = text;
+            if (auto* ruler = dynamic_cast<AxisRuler*>(child)) {
+                if (ruler->edge() == AxisRuler::Edge::below && r.y == panel.GetBottom() + 1)
+                    axis = ruler;
+                if (ruler->edge() == AxisRuler::Edge::beside && r.x == panel.GetRight() + 1 && r.Intersects(wxRect(panel).Inflate(1)))
+                    scale = ruler;
+            }
+        }
+        ASSERT_TRUE(title && axis && scale);
+        EXPECT_TRUE(title->IsShown() && axis->IsShown() && scale->IsShown());
+        EXPECT_EQ(title->GetPosition().x, panel.x) << "the title stands over the panel's left edge";
+        EXPECT_LT(title->GetRect().GetBottom(), panel.y);
+        EXPECT_GT(title->GetRect().GetBottom(), panel.y - 6);
+        EXPECT_EQ(axis->GetPosition().x + axis->origin(), panel.x) << "column 0 of the axis is the panel's";
+        EXPECT_EQ(scale->GetPosition().y + scale->origin(), panel.y);
+        std::vector<std::string> axisLabels, scaleLabels;
+        for (const AxisTick& tick : axis->ticks())
+            axisLabels.push_back(tick.label);
+        for (const AxisTick& tick : scale->ticks())
+            scaleLabels.push_back(tick.label);
+        EXPECT_EQ(axisLabels, e.axis);
+        EXPECT_EQ(scaleLabels, e.scale);
+        EXPECT_EQ(axis->ticks().front().at, 0);
+        EXPECT_GE(axis->ticks().back().at, 588) << "the axis reaches the panel's right edge";
+        for (const wxRect& mark : {title->GetRect(), axis->GetRect(), scale->GetRect()}) {
+            for (const Expected& other : panels)
+                EXPECT_FALSE(mark.Intersects(other.panel->GetRect()));
+            for (const wxRect& earlier : marks)
+                EXPECT_FALSE(mark.Intersects(earlier));
+            EXPECT_TRUE(wxRect(form->GetVirtualSize()).Contains(mark));
+            marks.push_back(mark);
+        }
+    }
 }
 
 TEST_F(Form, TheMenusReadAsTheClassicProgramsDo)

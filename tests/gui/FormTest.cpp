@@ -13,6 +13,7 @@
 #include "List.h"
 #include "MainFrm.h"
 #include "Patch.h"
+#include "Shortcuts.h"
 #include "Tonalis1.h"
 #include "Tonalis1Doc.h"
 #include "Tonalis1View.h"
@@ -29,6 +30,7 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/arrstr.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
@@ -36,6 +38,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <functional>
 #include <sstream>
 
@@ -371,14 +375,55 @@ TEST_F(Form, TheLockPanesFollowTheKeys)
     EXPECT_TRUE(waitUntil([&] { return status->GetStatusText(2).empty(); }));
 }
 
-TEST_F(Form, TheAboutBoxShowsTheVersion)
+TEST_F(Form, TheAboutBoxShowsTheVersionWhatTheProgramDoesItsLicenceAndCopyright)
 {
     runCommand(ID_APP_ABOUT);
     ASSERT_EQ(dialogs().titles.size(), 1u);
     EXPECT_EQ(dialogs().titles[0], "About Tonalis1");
     const auto& texts = dialogs().aboutTexts;
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Tonalis1 Version 2.1"), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "OK"), texts.end());
+    const wxString expected[] = {"Tonalis1 Version 2.1", "An additive synthesizer: sounds drawn with the mouse.",
+                                 "Free software under the MIT licence.",
+                                 wxString::FromUTF8("Copyright \u00a9 2026 the Tonalis1 developers"), "OK"};
+    for (const wxString& text : expected)
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+}
+
+TEST_F(Form, KeyboardShortcutsListsEveryRowAndEveryKeyOfTheMenus)
+{
+    runCommand(ID_HELP_SHORTCUTS);
+    ASSERT_EQ(dialogs().titles.size(), 1u);
+    EXPECT_EQ(dialogs().titles[0], "Keyboard Shortcuts");
+    // Long lines wrap at word breaks.
+    std::vector<wxString> texts = dialogs().aboutTexts;
+    for (wxString& text : texts)
+        text.Replace("\n", " ");
+    std::set<wxString> listedKeys;
+    for (const Shortcut& row : keyboardShortcuts()) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), wxString::FromUTF8(row.keys)), texts.end()) << row.keys;
+        EXPECT_NE(std::find(texts.begin(), texts.end(), wxString::FromUTF8(row.action)), texts.end()) << row.action;
+        for (const wxString& key : wxSplit(wxString::FromUTF8(row.keys), ',', '\0'))
+            listedKeys.insert(key.Strip(wxString::both));
+    }
+    // Every key a menu item answers, in the menus' own words.
+    auto spelled = [](const wxAcceleratorEntry& key) {
+        wxString text = key.ToString();
+        text.Replace("Escape", "Esc");
+        return text;
+    };
+    std::vector<wxString> missing;
+    wxMenuBar* menus = mainFrame()->GetMenuBar();
+    for (size_t m = 0; m < menus->GetMenuCount(); ++m) {
+        for (wxMenuItem* item : menus->GetMenu(m)->GetMenuItems()) {
+            const wxVector<wxAcceleratorEntry>& extra = item->GetExtraAccels();
+            std::vector<wxAcceleratorEntry> keys(extra.begin(), extra.end());
+            if (std::unique_ptr<wxAcceleratorEntry> key{item->GetAccel()})
+                keys.push_back(*key);
+            for (const wxAcceleratorEntry& key : keys)
+                if (!listedKeys.count(spelled(key)))
+                    missing.push_back(spelled(key));
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << wxJoin(wxArrayString(missing.size(), missing.data()), ' ');
 }
 
 TEST_F(Form, SaveAndOpenGiveBackTheDesign)

@@ -21,6 +21,7 @@
 #include "Wave1.h"
 
 #include <wx/app.h>
+#include <wx/datetime.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -248,7 +249,11 @@ void CTonalis1View::updateTitle()
 
 wxPrintout* CTonalis1View::OnCreatePrintout()
 {
-    return new FormPrintout(form, templateSize, {wavePanel, spectrumPanel, envPanel, pitchPanel});
+    const wxString path = GetDocument()->GetFilename();
+    const wxString name = path.empty() ? wxString("Untitled") : wxFileName(path).GetFullName();
+    const std::string header = printHeader(name.utf8_string(), pitch, partials.count(),
+                                           wxDateTime::Now().FormatISODate().utf8_string());
+    return new FormPrintout(form, *labels, header);
 }
 
 FormFields CTonalis1View::formFields() const

@@ -694,6 +694,13 @@ TEST_F(Form, PrintingPutsTheFourPanelsOnThePage)
     EXPECT_GT(x1 - x0, 200);
     EXPECT_GT(y1 - y0, 200) << "the four panels stand one above the other";
 
+    // The header names the design, and each panel's title is printed with it.
+    const std::string postscript = readText(page);
+    const std::string wanted[] = {"Untitled", "220 Hz, 22 partials", "Waveform and time envelope", "(Spectrum)",
+                                  "Spectral end envelope", "(Pitch)", "5 kHz"};
+    for (const std::string& text : wanted)
+        EXPECT_NE(postscript.find(text), std::string::npos) << text;
+
     wxPrintPreview preview(view->OnCreatePrintout(), view->OnCreatePrintout(), &dialogData);
     EXPECT_TRUE(preview.IsOk());
     EXPECT_EQ(preview.GetMaxPage(), 1);

@@ -2,6 +2,7 @@
 #include "DialogUnits.h"
 #include "Exchange.h"
 #include "FormLayout.h"
+#include "FormPrintout.h"
 #include "PanelMath.h"
 #include "PanelScales.h"
 #include "WaveformColumns.h"
@@ -337,4 +338,10 @@ TEST(FormLayout, PanelsStackWithTheirMarksAroundThemAndFramesAroundThePairs)
     const wxSize form = layout.formSize();
     EXPECT_TRUE(wxRect(form).Contains(frame));
     EXPECT_TRUE(wxRect(form).Contains(strip));
+}
+
+TEST(FormPrintout, TheHeaderNamesTheDesignItsFundamentalItsPartialsAndTheDate)
+{
+    EXPECT_EQ(printHeader("bell.tnw", 220.0f, 26, "2026-12-15"), "bell.tnw: 220 Hz, 26 partials, printed 2026-12-15");
+    EXPECT_EQ(printHeader("Untitled", 261.6f, 1, "2027-01-02"), "Untitled: 261.6 Hz, 1 partial, printed 2027-01-02");
 }

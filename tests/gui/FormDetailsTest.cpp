@@ -204,6 +204,7 @@ TEST_F(FormDetails, TheStatusBarReadsOutWhereTheMouseIsOverAPanel)
         {view->spectrumPanel, 350, 51, "2976.2 Hz  F#7 +9 ct   \u22124.0 dB"},
         {view->envPanel, 51, 0, "433.7 Hz  A4 \u221225 ct   +26.0 dB"},
         {view->envPanel, 0, 104, "0.0 Hz   \u2212\u221e dB"},
+        {view->spectrumPanel, 0, 101, "0.0 Hz   \u221233.4 dB"},  // the lowest row inside: not silence
         {view->pitchPanel, 100, 0, "168 ms   +34.2 ct"},
         {view->pitchPanel, 0, 100, "0 ms   \u221236.6 ct"},
         {view->wavePanel, 294, 0, "500 ms   0.0 dB"},

@@ -278,6 +278,38 @@ TEST_F(PanelStroke, AWaveformPressOnTheCentreRowSilencesItsSegment)
     EXPECT_NE(outWave.data[segment * 99], 0.0f);
 }
 
+// The README's words on the waveform panel's edges, measured on what Play
+// sends: a stroke along a row, between 0.1 s and 0.9 s, against the sound
+// as Create made it.
+TEST_F(PanelStroke, TheWaveformPanelsEdgesGiveFullLevelMinus40dBAndSilenceBelow)
+{
+    auto loudest = [](const std::vector<std::int16_t>& sent) {
+        int peak = 0;
+        for (size_t k = sent.size() / 10; k < sent.size() * 9 / 10; ++k)
+            peak = std::max(peak, std::abs(static_cast<int>(sent[k])));
+        return peak;
+    };
+    const double created = loudest(outWave.toPcm16(32767));
+    struct Case {
+        int row;
+        double decibels;  // -1000: silence
+    };
+    const Case cases[] = {{0, 0.0}, {100, -40.1}, {300, -1000}};  // 300: below the panel, held at row 101
+    for (const Case& c : cases) {
+        // A press lands inside the panel; the drag then leaves it.
+        press(view->wavePanel, 0, std::min(c.row, 100));
+        drag(view->wavePanel, 0, c.row);
+        drag(view->wavePanel, 587, c.row);
+        release(view->wavePanel, 587, c.row);
+        const int peak = loudest(outWave.toPcm16(32767));
+        if (c.decibels < -999) {
+            EXPECT_EQ(peak, 0) << "row " << c.row;
+        } else {
+            EXPECT_NEAR(20.0 * std::log10(peak / created), c.decibels, 0.2) << "row " << c.row;
+        }
+    }
+}
+
 TEST_F(PanelStroke, AQuickSecondPressIsStillAPress)
 {
     // GTK reports a second press at the same spot as a double click.

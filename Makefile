@@ -33,19 +33,35 @@ run:
 install: build
 	@cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 
+# Builds quietly into a log: on failure the end of the log, and any compiler
+# warning either way, since the build is meant to have none.
+#   $(call quiet_build,DIRECTORY,TARGETS)
+define quiet_build
+	cmake --build $(1) -j $(JOBS) $(if $(2),--target $(2)) > $(1)/build.log 2>&1 || \
+	  { tail -n 60 $(1)/build.log; echo "== The build failed; all of it is in $(1)/build.log"; exit 1; }
+	@! grep -B2 -A6 'warning:' $(1)/build.log || { echo "== Compiler warnings (above): the build must have none"; exit 1; }
+endef
+
+# The package is configured for /usr, as `make package` builds it, so that
+# lintian checks the package a distribution would see.
 test:
 	@scripts/setup.sh test
-	@cmake -S . -B $(BUILD_DIR) -DBUILD_TESTING=ON -DTONALIS1_GUI=ON $(CMAKE_FLAGS) > /dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
-	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@echo "== Building the programs and tests into $(BUILD_DIR)/ (the first build takes some minutes)"
+	@cmake -S . -B $(BUILD_DIR) -DBUILD_TESTING=ON -DTONALIS1_GUI=ON -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS) > /dev/null
+	@$(call quiet_build,$(BUILD_DIR))
+	@echo "== Testing: engine, renderer, window (on a private Xvfb display), sound (against a private"
+	@echo "   PulseAudio server), the installed tree and the Debian package (with lintian)"
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-sanitized
 
 # The engine, patch, renderer and window tests once more, built with
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitized:
+	@echo "== Building the tests with AddressSanitizer and UndefinedBehaviorSanitizer into $(BUILD_DIR)-sanitized/"
 	@cmake -S . -B $(BUILD_DIR)-sanitized -DTONALIS1_SANITIZE=ON -DTONALIS1_GUI=ON -DBUILD_TESTING=ON $(CMAKE_FLAGS) > /dev/null
-	@cmake --build $(BUILD_DIR)-sanitized -j $(JOBS) --target engine_tests renderer_tests patch_fuzz_replay gui_tests gui_math_tests
-	@ctest --test-dir $(BUILD_DIR)-sanitized -L 'core|gui' --output-on-failure -j $(JOBS)
+	@$(call quiet_build,$(BUILD_DIR)-sanitized,engine_tests renderer_tests patch_fuzz_replay gui_tests gui_math_tests)
+	@echo "== Testing the engine, the renderer and the window once more, sanitized"
+	@cd $(BUILD_DIR)-sanitized && ctest -L 'core|gui' --output-on-failure -j $(JOBS)
 
 # Fuzzes the patch reader for FUZZ_SECONDS, seeded with the examples and the
 # kept inputs; an input that breaks it is saved in tests/fuzz/regressions/.

@@ -2,7 +2,8 @@
 
 #include <wx/dialog.h>
 
-// "About Tonalis1": the icon, the version and OK.
+// "About Tonalis1": the icon, the version, what the program does, its
+// licence and copyright, and OK.
 class CAboutDlg : public wxDialog {
 public:
     explicit CAboutDlg(wxWindow* parent);

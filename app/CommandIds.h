@@ -35,6 +35,7 @@ enum : int {
     ID_SOUND_STOP = 6009,
     // Space, away from the text boxes: no menu item of its own.
     ID_SOUND_PLAY_OR_STOP = 6010,
+    ID_HELP_SHORTCUTS = 6011,
     // The live instrument.
     ID_SOUND_PLAY_KEYS = 6030,
     ID_SOUND_OCTAVE_DOWN = 6031,

@@ -1,11 +1,26 @@
 #include "FormPrintout.h"
 
+#include "AxisRuler.h"
 #include "CurvePanel.h"
+#include "FormLabels.h"
 
 #include <wx/dc.h>
+#include <wx/stattext.h>
 
-FormPrintout::FormPrintout(wxWindow* form, wxSize formSize, std::initializer_list<CurvePanel*> panels)
-    : wxPrintout("Tonalis1"), form(form), formSize(formSize), panels(panels)
+#include <algorithm>
+#include <cstdio>
+
+std::string printHeader(const std::string& name, float fundamental, int partialCount, const std::string& date)
+{
+    // Plain ASCII: PostScript printing knows only Latin-1.
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%g Hz, %d partial%s", static_cast<double>(fundamental), partialCount,
+                  partialCount == 1 ? "" : "s");
+    return name + ": " + numbers + ", printed " + date;
+}
+
+FormPrintout::FormPrintout(wxWindow* form, const FormLabels& labels, std::string header)
+    : wxPrintout("Tonalis1"), form(form), labels(labels), header(std::move(header))
 {
 }
 
@@ -14,24 +29,46 @@ void FormPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* p
     *minPage = *maxPage = *pageFrom = *pageTo = 1;
 }
 
+template <typename Draw>
+void FormPrintout::drawAt(wxDC& dc, wxPoint at, Draw draw)
+{
+    const wxPoint origin = dc.GetLogicalOrigin();
+    dc.SetLogicalOrigin(origin.x - at.x, origin.y - at.y);
+    draw();
+    dc.SetLogicalOrigin(origin.x, origin.y);
+}
+
 bool FormPrintout::OnPrintPage(int)
 {
     wxDC* dc = GetDC();
-    if (dc == nullptr || form == nullptr)
+    const std::vector<FormLabels::Labelled>& panels = labels.panels();
+    if (dc == nullptr || form == nullptr || panels.empty())
         return false;
-    // PostScript output needs a font even where no text is drawn.
-    dc->SetFont(form->GetFont());
-    FitThisSizeToPage(formSize);
-    const wxPoint pageOrigin = dc->GetLogicalOrigin();
-    for (CurvePanel* panel : panels) {
-        if (panel == nullptr || !panel->isPainted())
+    // The page holds the header line, then the form from the first title
+    // down, without the pitch row and its buttons.
+    const wxFont bold = form->GetFont().Bold();
+    dc->SetFont(bold);
+    const wxString headerText = wxString::FromUTF8(header);
+    const wxSize headerSize = dc->GetTextExtent(headerText);
+    const int top = panels.front().title->GetPosition().y;
+    const int below = headerSize.y * 2;
+    const wxSize formSize = labels.formSize();
+    FitThisSizeToPage(wxSize(std::max(formSize.x, headerSize.x), formSize.y - top + below));
+    dc->DrawText(headerText, panels.front().panel->GetPosition().x, 0);
+
+    const wxPoint shift(0, below - top);
+    for (const FormLabels::Labelled& item : panels) {
+        dc->SetFont(bold);
+        dc->DrawText(item.title->GetLabel(), item.title->GetPosition() + shift);
+        for (const AxisRuler* ruler : {item.axis, item.scale})
+            drawAt(*dc, ruler->GetPosition() + shift, [&] { ruler->drawRuler(*dc); });
+        if (!item.panel->isPainted())
             continue;
-        const wxPoint at = panel->GetPosition();
-        dc->SetLogicalOrigin(pageOrigin.x - at.x, pageOrigin.y - at.y);
-        dc->SetClippingRegion(panel->paintedRect());
-        panel->drawPanel(*dc);
-        dc->DestroyClippingRegion();
+        drawAt(*dc, item.panel->GetPosition() + shift, [&] {
+            dc->SetClippingRegion(item.panel->paintedRect());
+            item.panel->drawPanel(*dc);
+            dc->DestroyClippingRegion();
+        });
     }
-    dc->SetLogicalOrigin(pageOrigin.x, pageOrigin.y);
     return true;
 }

@@ -22,7 +22,7 @@ enum StatusPane { messagePane, instrumentPane, capsPane, numPane, scrollPane, pa
 wxSize initialFrameSize()
 {
     const wxRect screen = wxDisplay(0u).GetClientArea();
-    return wxSize(std::min(900, screen.width), std::min(800, screen.height));
+    return wxSize(std::min(1000, screen.width), std::min(1000, screen.height));
 }
 
 }  // namespace
@@ -156,9 +156,16 @@ void CMainFrame::OnUpdateViewStatusBar(wxUpdateUIEvent& event)
 
 void CMainFrame::OnCharHook(wxKeyEvent& event)
 {
+    wxWindow* focus = wxWindow::FindFocus();
+    // Enter is Create's key in the pitch box only. A button keeps the focus
+    // while the panels are drawn on, and GTK would press it on Enter: after
+    // a click on Create that would build a new series over the drawing.
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && (focus == nullptr || focus->GetId() != IDC_PITCH))
+        return;
     // Space plays and stops, except where it is typed: in a text box.
-    const bool typing = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus()) != nullptr;
-    if (event.GetKeyCode() == WXK_SPACE && event.GetModifiers() == wxMOD_NONE && !typing) {
+    const bool typing = dynamic_cast<wxTextCtrl*>(focus) != nullptr;
+    if (key == WXK_SPACE && event.GetModifiers() == wxMOD_NONE && !typing) {
         wxCommandEvent command(wxEVT_MENU, ID_SOUND_PLAY_OR_STOP);
         command.SetEventObject(this);
         ProcessWindowEvent(command);
@@ -170,7 +177,31 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
 void CMainFrame::OnPanelReadout(wxCommandEvent& event)
 {
     readout = event.GetString();
+    if (!readout.empty())
+        notice.clear();
     showMessagePane();
+}
+
+void CMainFrame::reportNoSoundOutput(const std::string& reason)
+{
+    const wxString text = "No sound output device: " + wxString::FromUTF8(reason);
+    CallAfter([this, text] {
+        notice = text;
+        showMessagePane();
+    });
+}
+
+void CMainFrame::clearNotice()
+{
+    notice.clear();
+    showMessagePane();
+}
+
+void CMainFrame::DoGiveHelp(const wxString& text, bool show)
+{
+    wxDocParentFrame::DoGiveHelp(text, show);
+    if (!show)
+        showMessagePane();
 }
 
 void CMainFrame::setActivity(const wxString& text)
@@ -200,7 +231,9 @@ void CMainFrame::showMessagePane()
     if (!activity.empty())
         text = text.empty() ? activity : text + "      " + activity;
     // With nothing to say the pane goes back to the frame's own word.
-    statusBar->SetStatusText(text.empty() ? wxString("Ready") : text, messagePane);
+    if (text.empty())
+        text = notice.empty() ? wxString("Ready") : notice;
+    statusBar->SetStatusText(text, messagePane);
 }
 
 void CMainFrame::OnUpdateNoHandler(wxUpdateUIEvent& event)

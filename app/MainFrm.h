@@ -3,6 +3,8 @@
 #include <wx/docview.h>
 #include <wx/timer.h>
 
+#include <string>
+
 // The main window: menu, toolbar and status bar around the form. The status
 // bar's first pane shows "Ready" or the prompt of the pointed-at command; the
 // other three show the lock keys.
@@ -22,6 +24,16 @@ public:
     void setInstrumentState(const wxString& text);
     // Says something once in the message pane, until the next readout.
     void tell(const wxString& text);
+    // Sound could not be played: "No sound output device: REASON" in the
+    // message pane, where "Ready" would stand, until the next sound command,
+    // a readout or New. Callable from any thread, as every player that finds
+    // no device should: Play fails on its own thread.
+    void reportNoSoundOutput(const std::string& reason);
+    // A sound command starts: an earlier failure no longer applies.
+    void clearNotice();
+
+    // Menu and tool prompts; once they go, the pane shows what it should now.
+    void DoGiveHelp(const wxString& text, bool show) override;
 
 protected:
     bool OnCreate();
@@ -46,4 +58,5 @@ private:
     wxTimer lockTimer;
     wxString readout;   // where the mouse is over a panel
     wxString activity;
+    wxString notice;    // what went wrong last, instead of "Ready"
 };

@@ -3,6 +3,7 @@
 #include "AboutDlg.h"
 #include "CommandIds.h"
 #include "MainFrm.h"
+#include "ShortcutsDlg.h"
 #include "SingleDocManager.h"
 #include "Tonalis1Doc.h"
 #include "Tonalis1View.h"
@@ -39,6 +40,7 @@ bool CTonalis1App::OnInit()
     if (docManager->CreateDocument(wxString(), wxDOC_NEW) == nullptr)
         return false;
     Bind(wxEVT_MENU, &CTonalis1App::OnAppAbout, this, ID_APP_ABOUT);
+    Bind(wxEVT_MENU, &CTonalis1App::OnShortcuts, this, ID_HELP_SHORTCUTS);
     frame->Show(true);
     // A file named on the command line opens as a patch; one the reader
     // refuses says why and leaves the new untitled design in place.
@@ -81,6 +83,12 @@ void CTonalis1App::OnAppAbout(wxCommandEvent&)
 {
     CAboutDlg about(GetTopWindow());
     about.ShowModal();
+}
+
+void CTonalis1App::OnShortcuts(wxCommandEvent&)
+{
+    ShortcutsDlg shortcuts(GetTopWindow());
+    shortcuts.ShowModal();
 }
 
 int CTonalis1App::OnExit()

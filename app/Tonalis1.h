@@ -18,6 +18,7 @@ public:
 
 protected:
     void OnAppAbout(wxCommandEvent& event);
+    void OnShortcuts(wxCommandEvent& event);
 
 private:
     void useSettings();

@@ -4,6 +4,7 @@
 #include "Env.h"
 #include "Exchange.h"
 #include "FD.h"
+#include "FormLabels.h"
 #include "FormPrintout.h"
 #include "MainFrm.h"
 #include "Patch.h"
@@ -22,6 +23,7 @@
 #include "Wave1.h"
 
 #include <wx/app.h>
+#include <wx/datetime.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -177,6 +179,10 @@ void CTonalis1View::createForm()
     form->FindWindow(IDC_MESSAGE)->SetValidator(LabelValidator(&message));
     form->FindWindow(IDC_PARTIAL_COUNT)->SetValidator(IntegerValidator(&partialCount));
     attachControls();
+    // Titles, axes and scales around the panels: the form grows to hold them.
+    labels = std::make_unique<FormLabels>(form, wavePanel, spectrumPanel, envPanel, pitchPanel);
+    templateSize = labels->formSize();
+    form->SetVirtualSize(templateSize);
     // The curves exist from the start, so that a design opened before the
     // first paint keeps every one of them. The spectrum comes first: the
     // envelope panel lays its reference line over the spectrum's columns.
@@ -189,13 +195,12 @@ void CTonalis1View::createForm()
 
 void CTonalis1View::addPianoStrip()
 {
-    constexpr int gap = 6;
     constexpr int height = 56;
-    // As wide as the panels and in line with them.
-    const wxRect panels = spectrumPanel->GetRect();
-    pianoStrip = new PianoStrip(form, wxPoint(panels.x, templateSize.y), wxSize(panels.width, height),
+    // As wide as the panels, under the last one's axis.
+    const wxRect place = labels->placeBelow(wxSize(spectrumPanel->GetSize().x, height));
+    pianoStrip = new PianoStrip(form, place.GetPosition(), place.GetSize(),
                                 [this](int note, bool on) { instrument->playFromScreen(note, on); });
-    templateSize.y += height + gap;
+    templateSize = labels->formSize();
     form->SetVirtualSize(templateSize);
     instrument->setPiano(pianoStrip);
 }
@@ -271,7 +276,11 @@ void CTonalis1View::updateTitle()
 
 wxPrintout* CTonalis1View::OnCreatePrintout()
 {
-    return new FormPrintout(form, templateSize, {wavePanel, spectrumPanel, envPanel, pitchPanel});
+    const wxString path = GetDocument()->GetFilename();
+    const wxString name = path.empty() ? wxString("Untitled") : wxFileName(path).GetFullName();
+    const std::string header = printHeader(name.utf8_string(), pitch, partials.count(),
+                                           wxDateTime::Now().FormatISODate().utf8_string());
+    return new FormPrintout(form, *labels, header);
 }
 
 FormFields CTonalis1View::formFields() const
@@ -307,6 +316,10 @@ void CTonalis1View::recordEdit(const wxString& name, bool rebuildsMix, bool enve
 
 void CTonalis1View::editFinished(const wxString& name, SoundRebuild rebuild)
 {
+    // A right-click may have added a partial. Only the count box is written:
+    // a pitch typed but not yet created stays in its box.
+    partialCount = partials.count();
+    form->FindWindow(IDC_PARTIAL_COUNT)->GetValidator()->TransferToWindow();
     recordEdit(name, rebuild == SoundRebuild::mixAndOutput, true);
 }
 
@@ -388,6 +401,8 @@ void CTonalis1View::OnCreateSound(wxCommandEvent&)
 void CTonalis1View::newDesign()
 {
     const wxString previousPath = GetDocument()->GetFilename();
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetFrame()))
+        frame->clearNotice();
     applyDesign(*startState);
     setFormFields(startState->form);
     UpdateData(false);
@@ -401,17 +416,27 @@ void CTonalis1View::newDesign()
 
 void CTonalis1View::OnPlay(wxCommandEvent&)
 {
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetFrame()))
+        frame->clearNotice();
     // Off this thread: the window stays alive while it plays.
     transport.play(outWave);
 }
 
 void CTonalis1View::OnLoop(wxCommandEvent& event)
 {
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetFrame()))
+        frame->clearNotice();
     // Without a device the item unchecks itself at its next update.
     if (event.IsChecked())
         transport.loop(outWave);
     else
         transport.stop();
+}
+
+void CTonalis1View::soundRefused(const std::string& reason)
+{
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetFrame()))
+        frame->reportNoSoundOutput(reason);
 }
 
 void CTonalis1View::OnUpdateLoop(wxUpdateUIEvent& event)
@@ -639,6 +664,10 @@ bool CTonalis1View::loadPatchFrom(const wxString& path)
     const wxString previousPath = GetDocument()->GetFilename();
     applyPatch(patch);
     pitch = patch.pitch;
+    // The form speaks of the design now open: no prompt or warning of
+    // earlier Creates, and the count of its own partials.
+    message.clear();
+    partialCount = partials.count();
     setDocumentPath(path);
     UpdateData(false);
     recordEdit("Open", true, true, previousPath, path);

@@ -17,13 +17,14 @@ class CFD;
 class CPitch;
 class CTD;
 class CTonalis1Doc;
+class FormLabels;
 class PianoStrip;
 class WindowInstrument;
 class wxMenuEvent;
 class wxScrolledWindow;
 
 // The form: pitch box, "Create" and "Play", the message line, the partial
-// count in the "Debug" box and the four drawing panels. It makes and plays
+// count in the read-only "Partials" box and the four drawing panels. It makes and plays
 // the sound, saves and opens patch files, and records every edit in the
 // document's undo history. The view lives for the whole run; its window is
 // the form, loaded from template 101.
@@ -86,7 +87,7 @@ public:
 
     float pitch = 0.0f;       // Hz, the fundamental that Create builds
     wxString message;         // the message line
-    int partialCount = 0;     // the "Debug" box
+    int partialCount = 0;     // the "Partials" box: the design's partial count
     wxString loadPath;        // the file chosen last in the Open dialog
     wxString savePath;        // the file chosen last in the Save dialog
 
@@ -138,14 +139,17 @@ private:
     void repaintForm();
     // Shrinks the frame around the form, never growing it.
     void fitFrame();
+    // Says in the status bar why a sound could not start (from any thread).
+    void soundRefused(const std::string& reason);
 
     wxScrolledWindow* form = nullptr;
+    std::unique_ptr<FormLabels> labels;
     wxSize templateSize;
     bool controlsAttached = false;
     std::shared_ptr<DesignState> startState;
     std::unique_ptr<DesignSound> sound;
     std::unique_ptr<WindowInstrument> instrument;
-    Transport transport;
+    Transport transport{[this](const std::string& reason) { soundRefused(reason); }};
     bool cancellingRender = false;
 
     wxDECLARE_DYNAMIC_CLASS(CTonalis1View);

@@ -10,9 +10,14 @@ class Wave1;
 
 class Transport {
 public:
+    // `onFailure` hears why a sound could not start: on the player's own
+    // thread for Play, on the caller's for Loop.
+    explicit Transport(SoundFailureHandler onFailure = {});
+
     // Plays `wave` once from its start, as Play sends it; a loop stops first.
     void play(const Wave1& wave);
-    // Loops `wave`; false when there is no output device.
+    // Loops `wave`; false, after telling the failure handler why, when there
+    // is no output device.
     bool loop(const Wave1& wave);
     // The shown sound changed: while looping, it takes over at the next repetition.
     void soundChanged(const Wave1& wave);
@@ -21,6 +26,7 @@ public:
     bool isSounding() const { return looper.isLooping() || player.isPlaying(); }
 
 private:
+    SoundFailureHandler onFailure;
     SoundPlayer player;
     LoopPlayer looper;
 };

@@ -1,11 +1,13 @@
 #include "LoopPlayer.h"
 
 #include "SoundDevice.h"
+#include "SoundIO.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include <portaudio.h>
 
@@ -64,10 +66,9 @@ void loopFinished(void* userData)
 }
 
 // The sound module's own words, so that Play and Loop fail alike.
-bool refuse(const char* format, int error = 0)
+bool refuse(const std::string& reason, int error = 0)
 {
-    std::printf(format, error);
-    std::fflush(stdout);
+    reportSoundOutFailure("soundOutOpen", reason, error);
     return false;
 }
 
@@ -86,10 +87,10 @@ bool LoopPlayer::start(std::vector<std::int16_t> block, int rate)
     if (block.empty())
         return false;
     if (soundServiceStart() != 0)
-        return refuse("soundOutOpen() : Couldn't find any audio outputs\n");
+        return refuse("Couldn't find any audio outputs");
     if (!soundServiceHasOutput()) {
         soundServiceStop();
-        return refuse("soundOutOpen() : Couldn't find any audio outputs\n");
+        return refuse("Couldn't find any audio outputs");
     }
     auto opened = std::make_unique<Stream>();
     opened->playing = std::make_unique<Block>(std::move(block));
@@ -110,7 +111,7 @@ bool LoopPlayer::start(std::vector<std::int16_t> block, int rate)
         if (opened->handle != nullptr)
             Pa_CloseStream(opened->handle);
         soundServiceStop();
-        return refuse("soundOutOpen() : Error %d opening audio output device\n", error);
+        return refuse("Error " + std::to_string(error) + " opening audio output device", error);
     }
     stream = std::move(opened);
     return true;

@@ -216,6 +216,11 @@ void captureFinished(void* userData)
 
 }  // namespace
 
+const char* deviceErrorText(int error)
+{
+    return Pa_GetErrorText(error);
+}
+
 int soundServiceStart()
 {
     silenceLibraryNoise();

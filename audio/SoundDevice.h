@@ -23,6 +23,9 @@ struct SoundHeader {
 struct SoundOutDevice;
 struct SoundInDevice;
 
+// The back end's words for one of its error numbers.
+const char* deviceErrorText(int error);
+
 // Starts the audio service for one device; each successful start is matched
 // by one stop. A failed start needs no stop.
 int soundServiceStart();

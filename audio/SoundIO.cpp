@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <thread>
 
 namespace {
@@ -59,6 +60,10 @@ __attribute__((format(printf, 1, 2))) int reportFailure(const char* format, ...)
     va_end(arguments);
     return 0;
 }
+
+// Each thread opens and plays on its own (Play on a worker, Loop on the
+// window's thread), so each keeps its own last reason.
+thread_local std::string outFailure;
 
 // Busy, as the caller expects to hold its thread until the report comes;
 // yielding keeps the device's thread running on a machine with few cores.
@@ -137,32 +142,48 @@ std::size_t soundBufferBytes(const SoundFormat& format, int frames)
     return static_cast<std::size_t>(format.blockAlign) * static_cast<std::size_t>(frames);
 }
 
+std::string soundOutFailure()
+{
+    return outFailure;
+}
+
+int reportSoundOutFailure(const char* operation, const std::string& reason, int error)
+{
+    report("%s() : %s\n", operation, reason.c_str());
+    outFailure = reason;
+    if (error != 0)
+        outFailure += std::string(" (") + deviceErrorText(error) + ")";
+    return 0;
+}
+
 int soundOutOpen(int rate, int channels, int frames)
 {
+    outFailure.clear();
+    const char* const operation = "soundOutOpen";
     if (soundServiceStart() != 0)
-        return reportFailure("soundOutOpen() : Couldn't find any audio outputs\n");
+        return reportSoundOutFailure(operation, "Couldn't find any audio outputs");
     if (!soundServiceHasOutput()) {
         soundServiceStop();
-        return reportFailure("soundOutOpen() : Couldn't find any audio outputs\n");
+        return reportSoundOutFailure(operation, "Couldn't find any audio outputs");
     }
 
     outHeaders = new (std::nothrow) SoundHeader[bufferCount];
     outFormat = new (std::nothrow) SoundFormat;
     if (outHeaders == nullptr || outFormat == nullptr) {
         releaseOutput();
-        return reportFailure("soundOutOpen() : Error allocating shared memory structures\n");
+        return reportSoundOutFailure(operation, "Error allocating shared memory structures");
     }
     *outFormat = makeSoundFormat(rate, channels);
 
     if (const int error = deviceOutOpen(outDevice, rate, channels); error != 0) {
         releaseOutput();
-        return reportFailure("soundOutOpen() : Error %d opening audio output device\n", error);
+        return reportSoundOutFailure(operation, "Error " + std::to_string(error) + " opening audio output device", error);
     }
 
     const std::size_t bytes = soundBufferBytes(*outFormat, frames);
     if (const int failed = allocateBuffers(outBuffers, bytes); failed >= 0) {
         releaseOutput();
-        return reportFailure("soundOutOpen() : Error allocating buffer %d\n", failed);
+        return reportSoundOutFailure(operation, "Error allocating buffer " + std::to_string(failed));
     }
     for (int i = 0; i < bufferCount; ++i) {
         outHeaders[i] = SoundHeader{};
@@ -189,7 +210,7 @@ int soundOutQueue(const std::int16_t* data)
         // The device holds no block of ours, so no done report will come:
         // a later queue or waiting close must not wait for one.
         outReady.store(1, std::memory_order_release);
-        return reportFailure("soundOutQueue() : Error while playing buffer %d\n", outIndex);
+        return reportSoundOutFailure("soundOutQueue", "Error while playing buffer " + std::to_string(outIndex));
     }
     return 1;
 }

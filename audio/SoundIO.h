@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The back end's handle of an open device, as soundCallback receives it.
 using SoundDevice = void*;
@@ -38,6 +39,16 @@ SoundFormat makeSoundFormat(int rate, int channels);
 // Bytes in one buffer of `frames` frames; 0 when frames is below 1, since no
 // such buffer can be allocated.
 std::size_t soundBufferBytes(const SoundFormat& format, int frames);
+
+// Why output failed last on the calling thread, for a person to read: the
+// module's line without the operation's name ("Couldn't find any audio
+// outputs"), with the back end's own words where it gave an error number.
+// Empty when nothing has failed on this thread since its last soundOutOpen.
+std::string soundOutFailure();
+// What a player that opens the output device its own way (Loop) says when
+// that fails: the module's line for `operation`, printed as every failure
+// line is, and `reason` kept for soundOutFailure. Returns 0.
+int reportSoundOutFailure(const char* operation, const std::string& reason, int error = 0);
 
 // Output. Open prepares four buffers of `frames` frames each; every queued
 // block is exactly one buffer long.

@@ -29,8 +29,10 @@ void SoundPlayer::stop()
 void SoundPlayer::run(std::vector<std::int16_t> block, int rate)
 {
     // Only this thread touches the device module while the sound plays.
-    if (soundOutOpen(rate, 1, static_cast<int>(block.size())) != 0) {
+    bool refused = soundOutOpen(rate, 1, static_cast<int>(block.size())) == 0;
+    if (!refused) {
         const int queued = soundOutQueue(block.data());
+        refused = queued == 0;
         // The module's own close would wait for the block without a way out;
         // here the wait also watches for Stop.
         while (queued != 0 && soundOutIsReady() == 0 && !stopRequested.load())
@@ -38,5 +40,7 @@ void SoundPlayer::run(std::vector<std::int16_t> block, int rate)
         const bool heardWhole = queued != 0 && !stopRequested.load();
         soundOutClose(heardWhole ? 1 : 0);
     }
+    if (refused && onFailure)
+        onFailure(soundOutFailure());
     playing.store(false, std::memory_order_release);
 }

@@ -7,19 +7,26 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
+// Told why a sound could not be played (soundOutFailure's words), on the
+// thread that tried; empty handlers are never called.
+using SoundFailureHandler = std::function<void(const std::string& reason)>;
+
 class SoundPlayer {
 public:
-    SoundPlayer() = default;
+    explicit SoundPlayer(SoundFailureHandler onFailure = {}) : onFailure(std::move(onFailure)) {}
     ~SoundPlayer();
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
 
     // Plays `block` (mono, `rate` samples per second) once, from its start; a
     // sound still playing stops first. Without a device the module prints its
-    // line and nothing plays.
+    // line, the failure handler hears why on the player's thread, and nothing
+    // plays.
     void play(std::vector<std::int16_t> block, int rate);
     // Ends the sound at once; returns when the device is closed.
     void stop();
@@ -29,6 +36,7 @@ public:
 private:
     void run(std::vector<std::int16_t> block, int rate);
 
+    SoundFailureHandler onFailure;
     std::thread worker;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> playing{false};

@@ -134,6 +134,29 @@ std::optional<SoundFileFormat> requestedFormat(const Options& options)
     throw UsageError("--format: \"" + *options.format + "\" is not one of wav16, wav24, float, flac, ogg");
 }
 
+// "WAV sound" for a type's file kind; "24-bit WAV sound" for the type itself.
+std::string kindWords(SoundFileFormat format, bool withDepth)
+{
+    const std::string description(soundFileType(format).description);  // "WAV sound, 24-bit"
+    const size_t comma = description.find(", ");
+    if (comma == std::string::npos)
+        return description;
+    const std::string kind = description.substr(0, comma);
+    return withDepth ? description.substr(comma + 2) + " " + kind : kind;
+}
+
+// A name whose extension holds another kind of sound than the option asks
+// for: which is which, and the two ways out.
+std::string typeClash(const std::filesystem::path& path, SoundFileFormat named, SoundFileFormat requested,
+                      const std::string& option)
+{
+    std::filesystem::path renamed = path;
+    renamed.replace_extension(std::string(soundFileType(requested).extension));
+    return "-o " + path.string() + ": a " + path.extension().string() + " file holds " + kindWords(named, false) +
+           ", but " + option + " asks for " + kindWords(requested, true) + "; name the file " + renamed.string() +
+           ", or leave out " + option.substr(0, option.find(' '));
+}
+
 // The extension names the type, as in the window's Export Sound; a name with
 // no extension is written as given, by default as 16-bit WAV.
 SoundOutput soundOutput(const Options& options)
@@ -150,9 +173,7 @@ SoundOutput soundOutput(const Options& options)
         throw UsageError(error.what());
     }
     if (requested && format != *requested)
-        throw UsageError("-o " + *options.output + ": the name asks for " +
-                         std::string(soundFileType(format).description) + ", " + typeWord(options) + " for " +
-                         std::string(soundFileType(*requested).description));
+        throw UsageError(typeClash(path, format, *requested, typeWord(options)));
     return {*options.output, format};
 }
 

@@ -142,8 +142,11 @@ void ReplaceFile::commit()
     if (const std::optional<struct stat> existing = statOf(destination); existing && S_ISREG(existing->st_mode)) {
         // Only root may give a file away, and a group only to its members;
         // anyone else's saved file simply becomes their own, as with any editor.
-        if (::fchown(fd, existing->st_uid, existing->st_gid) != 0 && errno == EPERM)
-            (void)::fchown(fd, static_cast<uid_t>(-1), existing->st_gid);
+        // A group the saver is no member of is not given either: then the
+        // file simply keeps the saver's own.
+        if (::fchown(fd, existing->st_uid, existing->st_gid) != 0 && errno == EPERM &&
+            ::fchown(fd, static_cast<uid_t>(-1), existing->st_gid) != 0) {
+        }
         // After the owner: a change of owner clears the set-id bits.
         if (::fchmod(fd, existing->st_mode & 07777) != 0)
             fail(std::strerror(errno));

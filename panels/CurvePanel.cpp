@@ -13,6 +13,7 @@ wxDEFINE_EVENT(EVT_PANEL_READOUT, wxCommandEvent);
 const wxColour strokeGreen(0, 200, 0);
 const wxColour lineBlue(0, 0, 255);
 const wxColour referenceGrey(150, 150, 150);
+const wxColour envelopeOrange(230, 120, 0);
 
 wxPen solidPen(int widthPixels, const wxColour& colour)
 {
@@ -98,6 +99,7 @@ void CurvePanel::OnLButtonDown(wxMouseEvent& event)
         CaptureMouse();
     lastX = point.x;
     lastY = point.y;
+    lastSpan.reset();
     drawSegment(point.x, point.y, point.x, point.y);
     if (point.x >= 0 && point.x < width)
         writePress(point.x, point.y);
@@ -117,10 +119,31 @@ void CurvePanel::OnMouseMove(wxMouseEvent& event)
     lastY = y;
 }
 
+void CurvePanel::writeSpan(int x0, int y0, int x1, int y1)
+{
+    const StrokeCurves curves = strokeCurves();
+    fillSpan(x0, y0, x1, y1, clientRect.GetHeight(), curves.levels, curves.rows);
+    if (x0 != x1)
+        lastSpan = Span{x0, y0, x1, y1};
+}
+
+void CurvePanel::writeStrokeEnd()
+{
+    if (!lastSpan)
+        return;
+    const StrokeCurves curves = strokeCurves();
+    fillSpanEnd(lastSpan->x0, lastSpan->y0, lastSpan->x1, lastSpan->y1, clientRect.GetHeight(), curves.levels,
+                curves.rows);
+    lastSpan.reset();
+}
+
 void CurvePanel::OnLButtonUp(wxMouseEvent&)
 {
     if (HasCapture())
         ReleaseMouse();
+    // A stroke ends where it was drawn: a fade drawn to the last column
+    // reaches it, instead of leaving that column at its old value.
+    writeStrokeEnd();
     applyStroke();
     finishEdit(strokeName(), strokeRebuild());
     afterEdit();

@@ -12,6 +12,9 @@
 #include <wx/pen.h>
 #include <wx/window.h>
 
+#include <optional>
+#include <span>
+
 class wxDC;
 
 // Sent up to the window while the mouse moves over a panel: the text is where
@@ -58,8 +61,13 @@ protected:
     virtual void drawContent(wxDC& dc) = 0;
     // Writes the press value at column x; x is inside the curves' width.
     virtual void writePress(int x, int y) = 0;
-    // Writes the columns between two stroke points (see fillSpan).
-    virtual void writeSpan(int x0, int y0, int x1, int y1) = 0;
+    // The curves a stroke's spans write (see fillSpan): level curves take
+    // the line's level, row curves its row.
+    struct StrokeCurves {
+        std::span<float> levels;
+        std::span<int> rows;
+    };
+    virtual StrokeCurves strokeCurves() = 0;
     // Turns what the stroke drew into the design, at every release: the
     // levels of the partials, the pitch ratios. Nothing is rendered here.
     virtual void applyStroke() {}
@@ -92,6 +100,17 @@ protected:
 
 private:
     void showReadout(const wxString& text);
+    // Writes the columns between two stroke points, and remembers the span
+    // for the release when it moved sideways.
+    void writeSpan(int x0, int y0, int x1, int y1);
+    // The release's share: the column of the stroke's last point.
+    void writeStrokeEnd();
+
+    // The stroke's last span that moved sideways; a press forgets it.
+    struct Span {
+        int x0, y0, x1, y1;
+    };
+    std::optional<Span> lastSpan;
 
     bool curvesCreated = false;
     int paints = 0;
@@ -107,3 +126,4 @@ void drawCrisply(wxDC& dc);
 extern const wxColour strokeGreen;   // (0, 200, 0)
 extern const wxColour lineBlue;      // (0, 0, 255)
 extern const wxColour referenceGrey; // (150, 150, 150)
+extern const wxColour envelopeOrange; // (230, 120, 0): the waveform panel's time envelope

@@ -64,9 +64,9 @@ void CEnv::writePress(int x, int y)
         envAmp[x] = rowToLevel(y, clientRect.GetHeight());
 }
 
-void CEnv::writeSpan(int x0, int y0, int x1, int y1)
+CurvePanel::StrokeCurves CEnv::strokeCurves()
 {
-    fillSpan(x0, y0, x1, y1, clientRect.GetHeight(), envAmp, {});
+    return {envAmp, {}};
 }
 
 wxPen CEnv::strokePen() const

@@ -15,7 +15,7 @@ protected:
     void createCurves() override;
     void drawContent(wxDC& dc) override;
     void writePress(int x, int y) override;
-    void writeSpan(int x0, int y0, int x1, int y1) override;
+    StrokeCurves strokeCurves() override;
     wxString strokeName() const override { return "Spectral Envelope Stroke"; }
     wxPen strokePen() const override;
 };

@@ -51,9 +51,9 @@ void CFD::writePress(int x, int y)
     debugTrace("%d %d\n", width, x);
 }
 
-void CFD::writeSpan(int x0, int y0, int x1, int y1)
+CurvePanel::StrokeCurves CFD::strokeCurves()
 {
-    fillSpan(x0, y0, x1, y1, clientRect.GetHeight(), specAmp, specY);
+    return {specAmp, specY};
 }
 
 void CFD::applyStroke()

@@ -51,6 +51,19 @@ int spanRow(SpanLine line, int column)
     return truncateToInt(lineValue(line, column));
 }
 
+namespace {
+void writeColumn(SpanLine line, int column, int h, std::span<float> levels, std::span<int> rows)
+{
+    if (column < 0)
+        return;
+    const auto index = static_cast<size_t>(column);
+    if (index < levels.size())
+        levels[index] = spanLevel(line, column, h);
+    if (index < rows.size())
+        rows[index] = spanRow(line, column);
+}
+}  // namespace
+
 void fillSpan(int x0, int y0, int x1, int y1, int h, std::span<float> levels, std::span<int> rows)
 {
     if (x0 == x1)
@@ -58,15 +71,15 @@ void fillSpan(int x0, int y0, int x1, int y1, int h, std::span<float> levels, st
     const SpanLine line = spanLine(x0, y0, x1, y1);
     const int first = x0 < x1 ? x0 : x1;
     const int end = x0 < x1 ? x1 : x0;
-    for (int column = first; column < end; ++column) {
-        if (column < 0)
-            continue;
-        const auto index = static_cast<size_t>(column);
-        if (index < levels.size())
-            levels[index] = spanLevel(line, column, h);
-        if (index < rows.size())
-            rows[index] = spanRow(line, column);
-    }
+    for (int column = first; column < end; ++column)
+        writeColumn(line, column, h, levels, rows);
+}
+
+void fillSpanEnd(int x0, int y0, int x1, int y1, int h, std::span<float> levels, std::span<int> rows)
+{
+    if (x0 >= x1)
+        return;
+    writeColumn(spanLine(x0, y0, x1, y1), x1, h, levels, rows);
 }
 
 float columnToFrequency(int x, int w)

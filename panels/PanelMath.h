@@ -34,6 +34,12 @@ int spanRow(SpanLine line, int column);
 // whichever curves are given (an empty span is left alone): `levels` takes
 // spanLevel, `rows` takes spanRow. Columns outside a curve are skipped.
 void fillSpan(int x0, int y0, int x1, int y1, int h, std::span<float> levels, std::span<int> rows);
+// At a stroke's release: the column of its last point, which the half-open
+// span that brought the stroke there from the left never writes. Written with
+// that span's line, exactly as fillSpan writes the columns before it. A span
+// that went left (it wrote its end column itself), a vertical one, and a
+// column outside a curve are left alone.
+void fillSpanEnd(int x0, int y0, int x1, int y1, int h, std::span<float> levels, std::span<int> rows);
 
 // The frequency of column x on a spectrum panel w pixels wide (0 to 5000 Hz).
 float columnToFrequency(int x, int w);

@@ -44,9 +44,9 @@ void CPitch::writePress(int x, int y)
         pitchY[x] = y < 0 ? -y : y;
 }
 
-void CPitch::writeSpan(int x0, int y0, int x1, int y1)
+CurvePanel::StrokeCurves CPitch::strokeCurves()
 {
-    fillSpan(x0, y0, x1, y1, clientRect.GetHeight(), {}, pitchY);
+    return {{}, pitchY};
 }
 
 void CPitch::applyStroke()

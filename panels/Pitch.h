@@ -14,7 +14,7 @@ protected:
     void createCurves() override;
     void drawContent(wxDC& dc) override;
     void writePress(int x, int y) override;
-    void writeSpan(int x0, int y0, int x1, int y1) override;
+    StrokeCurves strokeCurves() override;
     // Every column's row becomes its frequency ratio, touched or not.
     void applyStroke() override;
     wxString strokeName() const override { return "Pitch Stroke"; }

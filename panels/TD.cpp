@@ -4,9 +4,11 @@
 #include "PanelMath.h"
 #include "Readout.h"
 #include "Wave1.h"
+#include "WaveformColumns.h"
 
 #include <wx/dc.h>
 
+#include <algorithm>
 #include <vector>
 
 CTD::CTD(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
@@ -26,24 +28,37 @@ void CTD::createCurves()
 
 void CTD::drawContent(wxDC& dc)
 {
+    drawWaveform(dc);
+    drawTimeEnvelope(dc);
+}
+
+void CTD::drawWaveform(wxDC& dc)
+{
     dc.SetPen(solidPen(1, lineBlue));
-    const int n = outWave.getCount();
-    if (n == 0 || !outWave.data)
+    if (!outWave.data)
         return;
-    const int w = clientRect.GetWidth();
+    const std::vector<WaveformColumn> runs =
+        waveformColumns(outWave.data.get(), outWave.getCount(), clientRect.GetWidth(), clientRect.GetHeight());
+    // A line leaves out its end pixel: one past the run's bottom.
+    for (size_t x = 0; x < runs.size(); ++x)
+        dc.DrawLine(static_cast<int>(x), runs[x].top, static_cast<int>(x), runs[x].bottom + 1);
+}
+
+void CTD::drawTimeEnvelope(wxDC& dc)
+{
+    // Each column's gain at the row a stroke through it gives it, so the
+    // line stays where the stroke was drawn.
     const int h = clientRect.GetHeight();
-    // Thousands of samples share a column; a point equal to the one before it
-    // adds nothing to the polyline, so it is left out.
+    const int columns = std::min(timeCount, static_cast<int>(timeEnv.size()));
     std::vector<wxPoint> points;
-    points.reserve(static_cast<size_t>(n < 8 * w ? n : 8 * w));
-    for (int j = 0; j < n; ++j) {
-        const wxPoint point(sampleToColumn(j, w, n), sampleToRow(outWave.data[j], h));
-        if (points.empty() || point != points.back())
-            points.push_back(point);
-    }
+    points.reserve(static_cast<size_t>(std::max(columns, 0)) + 1);
+    for (int x = 0; x < columns; ++x)
+        points.emplace_back(x, levelToRow(timeEnv[x], h));
     if (points.size() == 1)
         points.push_back(points.front());
-    dc.DrawLines(static_cast<int>(points.size()), points.data());
+    dc.SetPen(solidPen(2, envelopeOrange));
+    if (!points.empty())
+        dc.DrawLines(static_cast<int>(points.size()), points.data());
 }
 
 void CTD::writePress(int x, int y)
@@ -52,9 +67,9 @@ void CTD::writePress(int x, int y)
         timeEnv[x] = pressToTimeGain(y, clientRect.GetHeight());
 }
 
-void CTD::writeSpan(int x0, int y0, int x1, int y1)
+CurvePanel::StrokeCurves CTD::strokeCurves()
 {
-    fillSpan(x0, y0, x1, y1, clientRect.GetHeight(), timeEnv, {});
+    return {timeEnv, {}};
 }
 
 void CTD::afterEdit()
@@ -65,5 +80,6 @@ void CTD::afterEdit()
 
 wxPen CTD::strokePen() const
 {
-    return solidPen(1, strokeGreen);
+    // The stroke is drawn in the colour of the line it leaves.
+    return solidPen(1, envelopeOrange);
 }

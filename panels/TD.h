@@ -2,9 +2,10 @@
 
 #include "CurvePanel.h"
 
-// The waveform panel: the output sound as one blue polyline. A left stroke
-// draws the time envelope over it; the release shapes the unchanged mix with
-// the new envelope, without rendering the partials again.
+// The waveform panel: the output sound in blue, one vertical run per pixel
+// column, and over it the time envelope as an orange line. A left stroke
+// draws the time envelope; the release shapes the unchanged mix with the new
+// envelope, without rendering the partials again.
 class CTD : public CurvePanel {
 public:
     CTD(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
@@ -15,9 +16,13 @@ protected:
     void createCurves() override;
     void drawContent(wxDC& dc) override;
     void writePress(int x, int y) override;
-    void writeSpan(int x0, int y0, int x1, int y1) override;
+    StrokeCurves strokeCurves() override;
     wxString strokeName() const override { return "Waveform Stroke"; }
     SoundRebuild strokeRebuild() const override { return SoundRebuild::timeEnvelopeOnly; }
     void afterEdit() override;
     wxPen strokePen() const override;
+
+private:
+    void drawWaveform(wxDC& dc);
+    void drawTimeEnvelope(wxDC& dc);
 };

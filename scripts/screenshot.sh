@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Photographs the window: starts tonalis1 on a virtual display, types the
-# pitch 220, runs "Create" and saves the picture.
+# pitch 220, runs "Create", draws a fade on the waveform panel's time
+# envelope and saves the picture.
 #   scripts/screenshot.sh [PROGRAM] [OUTPUT.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,5 +28,21 @@ xdotool key --window "$window" ctrl+a
 xdotool type --window "$window" --delay 50 "220"
 xdotool key --window "$window" Return
 sleep 1.5
+# A fade over the waveform panel, found by its colours: the first row of the
+# picture with the panel's black frame and the orange envelope on it.
+import -window "$window" "$scratch/before.png"
+top=$(convert "$scratch/before.png" -fill none -fuzz 2% -fill white +opaque "#E67800" -fill black -opaque "#E67800" \
+        -negate -trim -format '%Y' info: 2>/dev/null | tr -d '+' || true)
+if [ -n "$top" ] && [ "$top" -gt 0 ]; then
+  xdotool mousemove --window "$window" 20 $((top + 8)) mousedown 1
+  for x in 120 220 320 420 520 607; do
+    xdotool mousemove --window "$window" "$x" $((top + 8 + (x - 20) * 80 / 587))
+    sleep 0.05
+  done
+  xdotool mouseup 1
+  sleep 0.3
+  xdotool mousemove --window "$window" 300 80
+  sleep 1
+fi
 import -window "$window" "$output"
 echo "screenshot.sh: wrote $output"

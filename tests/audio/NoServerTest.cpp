@@ -1,12 +1,16 @@
 // Run with no sound server and no sound card in reach (see CMakeLists.txt).
 
 #include "AudioTestSupport.h"
+#include "LoopPlayer.h"
 #include "SoundIO.h"
+#include "SoundPlayer.h"
 #include "Wave1.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include <sys/wait.h>
@@ -88,4 +92,34 @@ TEST(NoServer, AFailureLineReachesAPipeAtOnce)
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_EQ(out, "soundOutOpen() : Couldn't find any audio outputs\n");
+}
+
+// A window shows why sound failed; every way of playing tells it in the
+// module's words, besides the line it prints.
+TEST(NoServer, EveryPlayerTellsItsCallerWhy)
+{
+    const std::string why = "Couldn't find any audio outputs";
+    const Printed opened = printedBy([] { soundOutOpen(22050, 1, 22050); });
+    EXPECT_EQ(soundOutFailure(), why);
+
+    LoopPlayer loop;
+    const Printed looped = printedBy([&] { EXPECT_FALSE(loop.start(std::vector<std::int16_t>(100), 22050)); });
+    EXPECT_EQ(looped.out, "soundOutOpen() : " + why + "\n");
+    EXPECT_EQ(soundOutFailure(), why);
+
+    std::mutex lock;
+    std::string told;
+    std::atomic<int> calls{0};
+    SoundPlayer player([&](const std::string& reason) {
+        std::lock_guard<std::mutex> guard(lock);
+        told = reason;
+        ++calls;
+    });
+    const Printed played = printedBy([&] {
+        player.play(std::vector<std::int16_t>(100), 22050);
+        player.stop();  // waits for the player's thread
+    });
+    EXPECT_EQ(played.out, "soundOutOpen() : " + why + "\n");
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(told, why);
 }

@@ -11,11 +11,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -150,6 +151,50 @@ void soundsAsCreateMakesIt()
     EXPECT_EQ(loaded, std::vector<float>(mixWave.data.get(), mixWave.data.get() + mixWave.count));
 }
 
+void highsDieFirst();
+
+// The loudness of `freq` Hz in 50 ms of what Play sends from sample `start`:
+// the Hann-windowed component at that frequency.
+double componentAt(const std::vector<std::int16_t>& sent, double freq, int start, int rate)
+{
+    const int n = rate / 20;
+    double re = 0.0, im = 0.0, weight = 0.0;
+    for (int k = 0; k < n; ++k) {
+        const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * k / (n - 1));
+        const double phase = 2.0 * M_PI * freq * k / rate;
+        re += sent[static_cast<size_t>(start + k)] * hann * std::cos(phase);
+        im += sent[static_cast<size_t>(start + k)] * hann * std::sin(phase);
+        weight += hann;
+    }
+    return 2.0 * std::hypot(re, im) / weight;
+}
+
+// How far the fundamental falls from the first 50 ms of what Play sends to
+// the last 50 ms before the tail.
+double fundamentalFall(const Wave1& wave)
+{
+    const std::vector<std::int16_t> sent = wave.toPcm16(32767);
+    const double fundamental = partials.fundamental;
+    const int end = tailStart(wave) - wave.rate / 20;
+    return decibels(componentAt(sent, fundamental, 0, wave.rate) / componentAt(sent, fundamental, end, wave.rate));
+}
+
+// "the highs dying first": every partial falls further than each one an
+// octave or more below it; "its 220 Hz fundamental falls about 31 dB over
+// the second, 10.5 dB before the time envelope"; "the partials above
+// 2.5 kHz fall about 30 dB before it".
+void soundsLikeABell()
+{
+    EXPECT_NEAR(fundamentalFall(outWave), 31.0, 0.5) << "with the time envelope";
+    EXPECT_NEAR(fundamentalFall(mixWave), 10.5, 0.5) << "before it";
+    for (const PartialFall& fall : partialFalls()) {
+        if (fall.freq > 2500.0f) {
+            EXPECT_NEAR(fall.db, 29.6, 0.5) << fall.freq << " Hz";
+        }
+    }
+    highsDieFirst();
+}
+
 // "the highs dying first": every partial falls further than each one an
 // octave or more below it.
 void highsDieFirst()
@@ -208,7 +253,7 @@ struct ExampleClaim {
 
 const ExampleClaim claims[] = {
     {"plain-tone.tnw", soundsAsCreateMakesIt},
-    {"bell.tnw", highsDieFirst},
+    {"bell.tnw", soundsLikeABell},
     {"darkening.tnw", darkens},
     {"vibrato.tnw", swingsWidenTowardTheEnd},
     {"pluck.tnw", diesWithinHalfASecond},
@@ -233,6 +278,19 @@ INSTANTIATE_TEST_SUITE_P(Readme, ExampleSounds, ::testing::ValuesIn(claims),
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// The design a row of the README's table describes: "| `bell.tnw` | ...".
+std::optional<std::string> describedFile(const std::string& line)
+{
+    const std::string opening = "| `";
+    const size_t close = line.find("` |");
+    if (!line.starts_with(opening) || close == std::string::npos)
+        return std::nullopt;
+    const std::string file = line.substr(opening.size(), close - opening.size());
+    if (!file.ends_with(".tnw") || file.find('`') != std::string::npos)
+        return std::nullopt;
+    return file;
+}
 
 std::set<std::string> examplesInFolder()
 {
@@ -263,15 +321,14 @@ TEST(Examples, TheReadmeDescribesEachAndEachClaimIsMeasured)
 {
     std::ifstream readme(fs::path(EXAMPLES_DIR).parent_path() / "README.md");
     ASSERT_TRUE(readme);
-    const std::regex tableRow(R"(^\| `([^`]+\.tnw)` \|)");
     std::set<std::string> described;
     bool inSection = false;
-    std::smatch match;
     for (std::string line; std::getline(readme, line);) {
         if (line.starts_with("## "))
             inSection = line == "## Example designs";
-        else if (inSection && std::regex_search(line, match, tableRow))
-            described.insert(match[1]);
+        else if (inSection)
+            if (const std::optional<std::string> file = describedFile(line))
+                described.insert(*file);
     }
     std::set<std::string> measured;
     for (const ExampleClaim& claim : claims)

@@ -189,8 +189,15 @@ TEST_F(RendererTest, RefusesBadArgumentsWithOneLineAndWritesNothing)
         {"--pitch 220 -o " + at("x.mp3"), "x.mp3\": \".mp3\" is no sound file type known here (.wav, .flac, .ogg)", 2},
         {"--pitch 220 -o " + at("x."), "\".\" is no sound file type", 2},
         {"--pitch 220 --format mp3 -o " + at("x.wav"), "--format: \"mp3\" is not one of wav16, wav24, float, flac, ogg", 2},
-        {"--pitch 220 --format ogg -o " + at("x.flac"), "the name asks for FLAC sound, 16-bit, --format ogg for Ogg Vorbis sound", 2},
-        {"--pitch 220 --float -o " + at("x.ogg"), "--float for WAV sound, 32-bit float", 2},
+        {"--pitch 220 --format ogg -o " + at("x.flac"),
+         "x.flac: a .flac file holds FLAC sound, but --format ogg asks for Ogg Vorbis sound; name the file " +
+             at("x.ogg") + ", or leave out --format", 2},
+        {"--pitch 220 --format flac -o " + at("t.wav"),
+         "t.wav: a .wav file holds WAV sound, but --format flac asks for 16-bit FLAC sound; name the file " +
+             at("t.flac") + ", or leave out --format", 2},
+        {"--pitch 220 --float -o " + at("x.ogg"),
+         "a .ogg file holds Ogg Vorbis sound, but --float asks for 32-bit float WAV sound; name the file " +
+             at("x.wav") + ", or leave out --float", 2},
         {"--pitch 220 --float --format wav24 -o " + at("x.wav"), "excludes", 2},
         {"--pitch 220 --format wav24", "requires", 2},
         {"--pitch 220 --note H3 -o " + at("x.wav"), "--note: \"H3\" is neither a note number from 0 to 127 nor a name", 2},

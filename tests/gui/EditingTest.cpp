@@ -327,11 +327,19 @@ TEST_F(Editing, CutCopyAndPasteWorkWhileATextBoxHasTheFocus)
     runCommand(ID_EDIT_CUT);
     EXPECT_EQ(pitchBox->GetValue(), "34");
 
-    countBox->SetFocus();
-    countBox->ChangeValue("");
+    pitchBox->ChangeValue("");
     pumpEvents();
     EXPECT_TRUE(menuEnabled(ID_EDIT_PASTE));
     runCommand(ID_EDIT_PASTE);
-    EXPECT_EQ(countBox->GetValue(), "12");
+    EXPECT_EQ(pitchBox->GetValue(), "12");
+
+    // The count box is output only: its text can be copied, never changed.
+    countBox->SetFocus();
+    countBox->SelectAll();
+    pumpEvents();
+    EXPECT_TRUE(menuEnabled(ID_EDIT_COPY));
+    EXPECT_FALSE(menuEnabled(ID_EDIT_CUT));
+    EXPECT_FALSE(menuEnabled(ID_EDIT_PASTE));
+    EXPECT_FALSE(countBox->IsEditable());
     formControl(IDC_CREATE)->SetFocus();
 }

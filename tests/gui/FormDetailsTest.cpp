@@ -32,6 +32,8 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,9 @@ TEST(CommandLine, AFileNamedAtStartOpensWholeAsFileOpenOpensIt)
     const std::vector<float> soundAtStart(outWave.data.get(), outWave.data.get() + outWave.count);
     EXPECT_NE(*std::max_element(soundAtStart.begin(), soundAtStart.end()), 0.0f);
     EXPECT_EQ(mainFrame()->GetTitle(), startFile() + " - Tonalis1");
+    EXPECT_EQ(controlText(IDC_MESSAGE), "") << "no prompt to type a pitch over an open design";
+    EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), wxString::Format("%d", partials.count()));
+    EXPECT_GT(partials.count(), 0);
 
     dialogs().filePaths = {startFile()};
     runCommand(ID_FILE_OPEN);
@@ -99,6 +104,25 @@ TEST_F(FormDetails, EnterInThePitchBoxRunsCreate)
     keys.Char(WXK_RETURN);
     EXPECT_TRUE(waitUntil([] { return partials.count() == 11; }));
     EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "11");
+}
+
+TEST_F(FormDetails, EnterElsewhereOnTheFormLeavesTheDesignAlone)
+{
+    // A click on Create, then strokes on the panels (which never take the
+    // focus): Enter must not build a new series over the drawing.
+    createSound("2500");
+    dynamic_cast<wxTextCtrl*>(formControl(IDC_PITCH))->ChangeValue("440");
+    focusTheWindow();
+    wxUIActionSimulator keys;
+    for (int id : {static_cast<int>(IDC_CREATE), static_cast<int>(IDC_PLAY), static_cast<int>(IDC_PARTIAL_COUNT)}) {
+        formControl(id)->SetFocus();
+        ASSERT_TRUE(waitUntil([&] { return wxWindow::FindFocus() == formControl(id); }));
+        for (int key : {static_cast<int>(WXK_RETURN), static_cast<int>(WXK_NUMPAD_ENTER)}) {
+            keys.Char(key);
+            waitUntil([] { return false; }, 150);
+            EXPECT_EQ(partials.count(), 1) << "Enter " << key << " with the focus on " << id;
+        }
+    }
 }
 
 TEST_F(FormDetails, UndoAndRedoAnswerTheirKeysAndShowOnTheToolbar)
@@ -156,9 +180,10 @@ TEST_F(FormDetails, AWindowSmallerThanTheFormScrollsIt)
 {
     wxScrolledWindow* form = view->formWindow();
     const wxSize fitted = mainFrame()->GetClientSize();
+    const wxSize whole = form->GetVirtualSize();
     mainFrame()->SetClientSize(400, 300);
     EXPECT_TRUE(waitUntil([&] { return form->GetClientSize().y < 300; }));
-    EXPECT_EQ(form->GetVirtualSize(), wxSize(627, 590 + 62)) << "the template and the piano strip";
+    EXPECT_EQ(form->GetVirtualSize(), whole);
     const wxPoint before = view->pitchPanel->GetPosition();
     form->Scroll(0, 30);
     pumpEvents();
@@ -179,6 +204,7 @@ TEST_F(FormDetails, TheStatusBarReadsOutWhereTheMouseIsOverAPanel)
         {view->spectrumPanel, 350, 51, "2976.2 Hz  F#7 +9 ct   \u22124.0 dB"},
         {view->envPanel, 51, 0, "433.7 Hz  A4 \u221225 ct   +26.0 dB"},
         {view->envPanel, 0, 104, "0.0 Hz   \u2212\u221e dB"},
+        {view->spectrumPanel, 0, 101, "0.0 Hz   \u221233.4 dB"},  // the lowest row inside: not silence
         {view->pitchPanel, 100, 0, "168 ms   +34.2 ct"},
         {view->pitchPanel, 0, 100, "0 ms   \u221236.6 ct"},
         {view->wavePanel, 294, 0, "500 ms   0.0 dB"},
@@ -250,8 +276,12 @@ TEST_F(FormDetails, PanelsDrawOnlyTheirOwnColoursWithoutAntialiasing)
     press(view->envPanel, 0, 90);
     drag(view->envPanel, 587, 3);
     release(view->envPanel, 587, 3);
-    const std::set<unsigned long> allowed = {wxWHITE->GetRGB(), wxBLACK->GetRGB(), harmonicRed.GetRGB(),
-                                             otherGreen.GetRGB(), lineBlue.GetRGB(), referenceGrey.GetRGB()};
+    press(view->wavePanel, 0, 20);
+    drag(view->wavePanel, 587, 80);
+    release(view->wavePanel, 587, 80);
+    const std::set<unsigned long> allowed = {wxWHITE->GetRGB(),         wxBLACK->GetRGB(),  harmonicRed.GetRGB(),
+                                             otherGreen.GetRGB(),       lineBlue.GetRGB(),  referenceGrey.GetRGB(),
+                                             envelopeOrange.GetRGB()};
     for (CurvePanel* panel : {static_cast<CurvePanel*>(view->wavePanel), static_cast<CurvePanel*>(view->spectrumPanel),
                               static_cast<CurvePanel*>(view->envPanel), static_cast<CurvePanel*>(view->pitchPanel)}) {
         const wxImage image = picture(panel);
@@ -261,5 +291,80 @@ TEST_F(FormDetails, PanelsDrawOnlyTheirOwnColoursWithoutAntialiasing)
                 seen.insert(pixel(image, x, y).GetRGB());
         for (unsigned long colour : seen)
             EXPECT_TRUE(allowed.count(colour)) << panel->GetName() << ": colour " << std::hex << colour;
+    }
+}
+
+TEST_F(FormDetails, TheWaveformPanelAlwaysDrawsTheTimeEnvelopeOverTheSound)
+{
+    createSound("220");
+    CTD* panel = view->wavePanel;
+    const int h = panel->curveHeight();
+    // Down, then up again: a V whose every column must show in orange.
+    press(panel, 0, 10);
+    drag(panel, 300, 90);
+    drag(panel, 587, 30);
+    release(panel, 587, 30);
+    ASSERT_TRUE(waitUntil([&] { return !view->isRendering(); }));
+    const wxImage image = picture(panel);
+    int missing = 0;
+    for (int x = 1; x < 587; ++x) {
+        const int row = levelToRow(timeEnv[x], h);
+        bool orange = false;
+        for (int y = std::max(row - 1, 0); y <= std::min(row + 1, h - 1); ++y)
+            orange = orange || pixel(image, x, y) == envelopeOrange;
+        if (!orange)
+            ++missing;
+    }
+    EXPECT_EQ(missing, 0) << "columns whose envelope row shows no orange";
+
+    // Still there after the sound is made anew: Create draws the flat envelope.
+    createSound("330");
+    const wxImage flat = picture(panel);
+    EXPECT_EQ(pixel(flat, 300, levelToRow(1.0f, h)), envelopeOrange) << "full level, along the top edge";
+}
+
+TEST_F(FormDetails, TheWaveformIsOneRunPerColumnWithinAPixelOfALineThroughEverySample)
+{
+    for (const char* pitch : {"220", "55", "4000"}) {
+        startAfresh();
+        createSound(pitch);
+        ASSERT_TRUE(waitUntil([&] { return !view->isRendering(); }, 20000));
+        CTD* panel = view->wavePanel;
+        const wxImage runs = picture(panel);
+        const wxImage line = picture(panel, [&](wxDC& dc) {
+            // The picture as a line through every sample drew it.
+            drawCrisply(dc);
+            dc.SetPen(*wxBLACK_PEN);
+            dc.SetBrush(*wxWHITE_BRUSH);
+            const wxRect rect = panel->paintedRect();
+            dc.DrawRectangle(rect);
+            std::vector<wxPoint> points;
+            for (int j = 0; j < outWave.getCount(); ++j) {
+                const wxPoint point(sampleToColumn(j, rect.width, outWave.getCount()),
+                                    sampleToRow(outWave.data[j], rect.height));
+                if (points.empty() || point != points.back())
+                    points.push_back(point);
+            }
+            dc.SetPen(solidPen(1, lineBlue));
+            dc.DrawLines(static_cast<int>(points.size()), points.data());
+        });
+        // Each blue pixel of one picture has a blue pixel of the other within
+        // a pixel of it, sideways or up and down.
+        auto strays = [](const wxImage& from, const wxImage& in) {
+            int count = 0;
+            for (int x = 1; x < from.GetWidth() - 1; ++x)
+                for (int y = 1; y < from.GetHeight() - 1; ++y) {
+                    if (pixel(from, x, y) != lineBlue)
+                        continue;
+                    bool near = false;
+                    for (int dx = -1; dx <= 1 && !near; ++dx)
+                        for (int dy = -1; dy <= 1 && !near; ++dy)
+                            near = pixel(in, x + dx, y + dy) == lineBlue;
+                    count += near ? 0 : 1;
+                }
+            return count;
+        };
+        EXPECT_EQ(strays(runs, line), 0) << pitch << " Hz: drawn by the runs only";
+        EXPECT_EQ(strays(line, runs), 0) << pitch << " Hz: drawn by the line only";
     }
 }

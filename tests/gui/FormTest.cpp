@@ -3,6 +3,7 @@
 // recent files and printing.
 #include "GuiHarness.h"
 
+#include "AxisRuler.h"
 #include "CommandIds.h"
 #include "Curves.h"
 #include "Env.h"
@@ -13,6 +14,7 @@
 #include "MainFrm.h"
 #include "PianoStrip.h"
 #include "Patch.h"
+#include "Shortcuts.h"
 #include "Tonalis1.h"
 #include "Tonalis1Doc.h"
 #include "Tonalis1View.h"
@@ -26,14 +28,20 @@
 #include <wx/menu.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/arrstr.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -75,8 +83,9 @@ TEST_F(Form, StartsWithThePromptAndAnUntitledCaption)
 // Early, before other tests hide and show the bars.
 TEST_F(Form, TheFrameFitsTheForm)
 {
-    // The form's template, and the piano strip under it.
-    EXPECT_EQ(mainFrame()->GetClientSize(), wxSize(627, 590 + 62));
+    const wxSize form = view->formWindow()->GetVirtualSize();
+    EXPECT_EQ(mainFrame()->GetClientSize(), form);
+    EXPECT_GT(form.y, 590) << "taller than the bare form: titles and axes stand around the panels";
 }
 
 TEST_F(Form, TheFormHoldsItsControlsInTemplateOrderAndPlace)
@@ -88,14 +97,87 @@ TEST_F(Form, TheFormHoldsItsControlsInTemplateOrderAndPlace)
             ids.push_back(child->GetId());
     EXPECT_EQ(ids, (std::vector<int>{IDC_SPECTRUM, IDC_PITCH, IDC_CREATE, IDC_WAVE, IDC_MESSAGE, IDC_PARTIAL_COUNT,
                                      IDC_PLAY, IDC_ENVELOPE, IDC_PITCH_CURVE}));
-    EXPECT_EQ(view->wavePanel->GetRect(), wxRect(20, 117, 588, 101));
-    EXPECT_EQ(view->spectrumPanel->GetRect(), wxRect(20, 228, 588, 102));
-    EXPECT_EQ(view->envPanel->GetRect(), wxRect(20, 356, 588, 104));
-    EXPECT_EQ(view->pitchPanel->GetRect(), wxRect(20, 470, 588, 100));
-    EXPECT_EQ(view->pianoStrip->GetRect(), wxRect(20, 590, 588, 56));
+    // The panels keep their sizes, the curves' lengths; they stand one
+    // under the other, the labels around them.
+    EXPECT_EQ(view->wavePanel->GetSize(), wxSize(588, 101));
+    EXPECT_EQ(view->spectrumPanel->GetSize(), wxSize(588, 102));
+    EXPECT_EQ(view->envPanel->GetSize(), wxSize(588, 104));
+    EXPECT_EQ(view->pitchPanel->GetSize(), wxSize(588, 100));
+    EXPECT_EQ(view->wavePanel->GetPosition().x, 20);
+    EXPECT_GT(view->wavePanel->GetPosition().y, formControl(IDC_PLAY)->GetRect().GetBottom());
+    EXPECT_LT(view->wavePanel->GetRect().GetBottom(), view->spectrumPanel->GetPosition().y);
+    EXPECT_LT(view->spectrumPanel->GetRect().GetBottom(), view->envPanel->GetPosition().y);
+    EXPECT_LT(view->envPanel->GetRect().GetBottom(), view->pitchPanel->GetPosition().y);
+    // The piano strip under the last panel's axis, as wide as the panels.
+    EXPECT_GT(view->pianoStrip->GetPosition().y, view->pitchPanel->GetRect().GetBottom() + 10);
+    EXPECT_EQ(view->pianoStrip->GetPosition().x, 20);
+    EXPECT_EQ(view->pianoStrip->GetSize().x, 588);
     EXPECT_EQ(controlText(IDC_CREATE), "Create");
     EXPECT_EQ(controlText(IDC_PLAY), "Play");
     EXPECT_FALSE(view->wavePanel->AcceptsFocusFromKeyboard());
+}
+
+TEST_F(Form, EachPanelHasItsTitleAboveItsAxisUnderAndItsScaleBeside)
+{
+    struct Expected {
+        CurvePanel* panel;
+        const char* title;
+        std::vector<std::string> axis;
+        std::vector<std::string> scale;
+    };
+    const std::vector<std::string> kHz = {"0", "1", "2", "3", "4", "5 kHz"};
+    const std::vector<std::string> seconds = {"0", "0.25", "0.5", "0.75", "1 s"};
+    const std::vector<std::string> levels = {"+20 dB", "0 dB", "\u221220 dB"};
+    const Expected panels[] = {
+        {view->wavePanel, "Waveform and time envelope", seconds, {"0 dB", "\u22126 dB", "\u221220 dB"}},
+        {view->spectrumPanel, "Spectrum", kHz, levels},
+        {view->envPanel, "Spectral end envelope", kHz, levels},
+        {view->pitchPanel, "Pitch", seconds, {"+25 ct", "0 ct", "\u221225 ct"}},
+    };
+    wxWindow* form = view->formWindow();
+    std::vector<wxRect> marks;  // every title and ruler: none may overlap another or a panel
+    for (const Expected& e : panels) {
+        SCOPED_TRACE(e.title);
+        const wxRect panel = e.panel->GetRect();
+        const wxStaticText* title = nullptr;
+        const AxisRuler* axis = nullptr;
+        const AxisRuler* scale = nullptr;
+        for (wxWindow* child : form->GetChildren()) {
+            const wxRect r = child->GetRect();
+            if (auto* text = dynamic_cast<wxStaticText*>(child); text && text->GetLabel() == e.title)
+                title = text;
+            if (auto* ruler = dynamic_cast<AxisRuler*>(child)) {
+                if (ruler->edge() == AxisRuler::Edge::below && r.y == panel.GetBottom() + 1)
+                    axis = ruler;
+                if (ruler->edge() == AxisRuler::Edge::beside && r.x == panel.GetRight() + 1 && r.Intersects(wxRect(panel).Inflate(1)))
+                    scale = ruler;
+            }
+        }
+        ASSERT_TRUE(title && axis && scale);
+        EXPECT_TRUE(title->IsShown() && axis->IsShown() && scale->IsShown());
+        EXPECT_EQ(title->GetPosition().x, panel.x) << "the title stands over the panel's left edge";
+        EXPECT_LT(title->GetRect().GetBottom(), panel.y);
+        EXPECT_GT(title->GetRect().GetBottom(), panel.y - 6);
+        EXPECT_EQ(axis->GetPosition().x + axis->origin(), panel.x) << "column 0 of the axis is the panel's";
+        EXPECT_EQ(scale->GetPosition().y + scale->origin(), panel.y);
+        std::vector<std::string> axisLabels, scaleLabels;
+        for (const AxisTick& tick : axis->ticks())
+            axisLabels.push_back(tick.label);
+        for (const AxisTick& tick : scale->ticks())
+            scaleLabels.push_back(tick.label);
+        EXPECT_EQ(axisLabels, e.axis);
+        EXPECT_EQ(scaleLabels, e.scale);
+        EXPECT_EQ(axis->ticks().front().at, 0);
+        EXPECT_GE(axis->ticks().back().at, 588) << "the axis reaches the panel's right edge";
+        for (const wxRect& mark : {title->GetRect(), axis->GetRect(), scale->GetRect()}) {
+            for (const Expected& other : panels)
+                EXPECT_FALSE(mark.Intersects(other.panel->GetRect()));
+            for (const wxRect& earlier : marks)
+                EXPECT_FALSE(mark.Intersects(earlier));
+            EXPECT_TRUE(wxRect(form->GetVirtualSize()).Contains(mark));
+            marks.push_back(mark);
+        }
+    }
 }
 
 TEST_F(Form, TheMenusReadAsTheClassicProgramsDo)
@@ -121,6 +203,7 @@ TEST_F(Form, TheMenusReadAsTheClassicProgramsDo)
     EXPECT_TRUE(menus->FindItem(ID_SOUND_LOOP)->IsCheckable());
     EXPECT_EQ(menus->FindItem(ID_SOUND_STOP)->GetHelp(), "Stop the sound, or a render on its way");
     EXPECT_EQ(menus->FindItem(ID_FILE_PRINT_SETUP)->GetHelp(), "Change the printer and printing options");
+    EXPECT_EQ(menus->FindItem(ID_FILE_EXPORT_SOUND)->GetHelp(), "Save the sound as a WAV, FLAC or Ogg Vorbis file");
     EXPECT_EQ(menus->FindItem(ID_EDIT_PASTE)->GetExtraAccels().size(), 1u) << "Shift+Insert";
 }
 
@@ -300,14 +383,55 @@ TEST_F(Form, TheLockPanesFollowTheKeys)
     EXPECT_TRUE(waitUntil([&] { return status->GetStatusText(3).empty(); }));
 }
 
-TEST_F(Form, TheAboutBoxShowsTheVersion)
+TEST_F(Form, TheAboutBoxShowsTheVersionWhatTheProgramDoesItsLicenceAndCopyright)
 {
     runCommand(ID_APP_ABOUT);
     ASSERT_EQ(dialogs().titles.size(), 1u);
     EXPECT_EQ(dialogs().titles[0], "About Tonalis1");
     const auto& texts = dialogs().aboutTexts;
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Tonalis1 Version 2.1"), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "OK"), texts.end());
+    const wxString expected[] = {"Tonalis1 Version 2.1", "An additive synthesizer: sounds drawn with the mouse.",
+                                 "Free software under the MIT licence.",
+                                 wxString::FromUTF8("Copyright \u00a9 2026 the Tonalis1 developers"), "OK"};
+    for (const wxString& text : expected)
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+}
+
+TEST_F(Form, KeyboardShortcutsListsEveryRowAndEveryKeyOfTheMenus)
+{
+    runCommand(ID_HELP_SHORTCUTS);
+    ASSERT_EQ(dialogs().titles.size(), 1u);
+    EXPECT_EQ(dialogs().titles[0], "Keyboard Shortcuts");
+    // Long lines wrap at word breaks.
+    std::vector<wxString> texts = dialogs().aboutTexts;
+    for (wxString& text : texts)
+        text.Replace("\n", " ");
+    std::set<wxString> listedKeys;
+    for (const Shortcut& row : keyboardShortcuts()) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), wxString::FromUTF8(row.keys)), texts.end()) << row.keys;
+        EXPECT_NE(std::find(texts.begin(), texts.end(), wxString::FromUTF8(row.action)), texts.end()) << row.action;
+        for (const wxString& key : wxSplit(wxString::FromUTF8(row.keys), ',', '\0'))
+            listedKeys.insert(key.Strip(wxString::both));
+    }
+    // Every key a menu item answers, in the menus' own words.
+    auto spelled = [](const wxAcceleratorEntry& key) {
+        wxString text = key.ToString();
+        text.Replace("Escape", "Esc");
+        return text;
+    };
+    std::vector<wxString> missing;
+    wxMenuBar* menus = mainFrame()->GetMenuBar();
+    for (size_t m = 0; m < menus->GetMenuCount(); ++m) {
+        for (wxMenuItem* item : menus->GetMenu(m)->GetMenuItems()) {
+            const wxVector<wxAcceleratorEntry>& extra = item->GetExtraAccels();
+            std::vector<wxAcceleratorEntry> keys(extra.begin(), extra.end());
+            if (std::unique_ptr<wxAcceleratorEntry> key{item->GetAccel()})
+                keys.push_back(*key);
+            for (const wxAcceleratorEntry& key : keys)
+                if (!listedKeys.count(spelled(key)))
+                    missing.push_back(spelled(key));
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << wxJoin(wxArrayString(missing.size(), missing.data()), ' ');
 }
 
 TEST_F(Form, SaveAndOpenGiveBackTheDesign)
@@ -326,14 +450,17 @@ TEST_F(Form, SaveAndOpenGiveBackTheDesign)
     EXPECT_TRUE(readText(file) == written) << "the file holds the design as the patch format writes it";
     EXPECT_EQ(mainFrame()->GetTitle(), file.string() + " - Tonalis1");
 
-    createSound("440");
+    EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "20") << "the series and the right-click partial";
+
+    startAfresh();  // the start-up prompt and no partials
     dialogs().filePaths = {wxString(file.string())};
     runCommand(ID_FILE_OPEN);
     EXPECT_TRUE(dialogs().fileStyles.back() & wxFD_OPEN);
     EXPECT_TRUE(dialogs().messages.empty());
     EXPECT_TRUE(formatPatch(capturePatch(view->pitch)) == written) << "the design came back";
     EXPECT_EQ(controlText(IDC_PITCH), "261.6");
-    EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "11") << "a load leaves the count of the last Create";
+    EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "20") << "the design's own partials";
+    EXPECT_EQ(shownMessage(), "") << "no prompt to type a pitch over an open design";
     EXPECT_EQ(partials.fundamental, 261.6f);
     EXPECT_EQ(mainFrame()->GetTitle(), file.string() + " - Tonalis1");
 }
@@ -493,6 +620,12 @@ TEST_F(Form, FilesOpenedThroughTheDocumentLoadAsPatchesAndAreRemembered)
     runCommand(ID_FILE_MRU_FILE1);
     EXPECT_EQ(partials.count(), 1) << "the recent file loads as a patch";
 
+    // A recent file, like the Open dialog, shows the design's count and no stale line.
+    createSound("0");  // the warning
+    runCommand(ID_FILE_MRU_FILE1);
+    EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "1");
+    EXPECT_EQ(shownMessage(), "");
+
     // The same reader refuses the same way.
     std::ofstream(file) << "nonsense";
     createSound("220");
@@ -501,14 +634,43 @@ TEST_F(Form, FilesOpenedThroughTheDocumentLoadAsPatchesAndAreRemembered)
     EXPECT_EQ(partials.count(), 22);
 }
 
-TEST_F(Form, PlayReturnsWithoutASoundServer)
+TEST_F(Form, WithoutASoundDevicePlayLoopAndTheirKeysSaySoInTheStatusBar)
 {
     createSound("220");
-    wxWindow* button = formControl(IDC_PLAY);
-    wxCommandEvent click(wxEVT_BUTTON, IDC_PLAY);
-    click.SetEventObject(button);
-    button->ProcessWindowEvent(click);
-    SUCCEED();
+    wxStatusBar* status = mainFrame()->GetStatusBar();
+    const wxString said = "No sound output device: Couldn't find any audio outputs";
+    auto clickPlay = [] {
+        wxWindow* button = formControl(IDC_PLAY);
+        wxCommandEvent click(wxEVT_BUTTON, IDC_PLAY);
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+    };
+    auto key = [](int code, int modifiers) {
+        return [=] {
+            focusTheWindow();
+            formControl(IDC_CREATE)->SetFocus();
+            wxUIActionSimulator().Char(code, modifiers);
+        };
+    };
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"the Play button", clickPlay},
+        {"Sound, Play", [] { runCommand(ID_SOUND_PLAY); }},
+        {"F5", key(WXK_F5, wxMOD_NONE)},
+        {"Space", key(WXK_SPACE, wxMOD_NONE)},
+        {"Shift+F5", key(WXK_F5, wxMOD_SHIFT)},
+    };
+    for (const auto& [way, play] : ways) {
+        // A readout takes the pane; leaving the panel gives it back.
+        sendMouse(view->wavePanel, wxEVT_MOTION, 10, 10, false);
+        sendMouse(view->wavePanel, wxEVT_LEAVE_WINDOW, 700, 10, false);
+        ASSERT_EQ(status->GetStatusText(0), "Ready");
+        play();
+        EXPECT_TRUE(waitUntil([&] { return status->GetStatusText(0) == said; })) << way << ": " << status->GetStatusText(0);
+    }
+    mainFrame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(mainFrame()->GetMenuBar()->IsChecked(ID_SOUND_LOOP)) << "Loop did not start";
+    runCommand(ID_FILE_NEW);
+    EXPECT_EQ(status->GetStatusText(0), "Ready") << "New starts afresh";
 }
 
 TEST_F(Form, PrintingPutsTheFourPanelsOnThePage)
@@ -539,6 +701,13 @@ TEST_F(Form, PrintingPutsTheFourPanelsOnThePage)
     ASSERT_EQ(std::sscanf(box.c_str(), "%%%%BoundingBox: %d %d %d %d", &x0, &y0, &x1, &y1), 4) << box;
     EXPECT_GT(x1 - x0, 200);
     EXPECT_GT(y1 - y0, 200) << "the four panels stand one above the other";
+
+    // The header names the design, and each panel's title is printed with it.
+    const std::string postscript = readText(page);
+    const std::string wanted[] = {"Untitled", "220 Hz, 22 partials", "Waveform and time envelope", "(Spectrum)",
+                                  "Spectral end envelope", "(Pitch)", "5 kHz"};
+    for (const std::string& text : wanted)
+        EXPECT_NE(postscript.find(text), std::string::npos) << text;
 
     wxPrintPreview preview(view->OnCreatePrintout(), view->OnCreatePrintout(), &dialogData);
     EXPECT_TRUE(preview.IsOk());

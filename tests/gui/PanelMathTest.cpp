@@ -1,12 +1,18 @@
 // The panels' arithmetic and the form's conversions, without any window.
 #include "DialogUnits.h"
 #include "Exchange.h"
+#include "FormLayout.h"
+#include "FormPrintout.h"
 #include "PanelMath.h"
+#include "PanelScales.h"
 #include "PianoLayout.h"
+#include "WaveformColumns.h"
+#include "Wave1.h"
 #include "Tonalis1View.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +66,36 @@ TEST(PanelMath, FillSpanWritesTheHalfOpenRangeInEitherDirection)
     EXPECT_EQ(back[10], 0);
     EXPECT_EQ(back[19], 90);
     EXPECT_EQ(back[20], -1);
+}
+
+TEST(PanelMath, AStrokesEndWritesTheLastColumnOnlyAfterAMoveToTheRight)
+{
+    struct Case {
+        int x0, y0, x1, y1;
+        int written;  // -1: nothing
+    };
+    const Case cases[] = {
+        {10, 0, 20, 100, 20},  // to the right: the span left column 20 out
+        {20, 100, 10, 0, -1},  // to the left: the span wrote column 10 itself
+        {15, 0, 15, 90, -1},   // straight down: no line
+        {25, 0, 30, 0, -1},    // clamped to the width: column 30 does not exist
+    };
+    for (const Case& c : cases) {
+        std::vector<float> levels(30, -1.0f);
+        std::vector<int> rows(30, -1);
+        fillSpan(c.x0, c.y0, c.x1, c.y1, 100, levels, rows);
+        const std::vector<float> spanLevels = levels;
+        fillSpanEnd(c.x0, c.y0, c.x1, c.y1, 100, levels, rows);
+        for (int column = 0; column < 30; ++column) {
+            if (column == c.written) {
+                const SpanLine line = spanLine(c.x0, c.y0, c.x1, c.y1);
+                EXPECT_EQ(levels[column], spanLevel(line, column, 100)) << "the span's own arithmetic";
+                EXPECT_EQ(rows[column], spanRow(line, column));
+            } else {
+                EXPECT_EQ(levels[column], spanLevels[column]) << c.x0 << "->" << c.x1 << " column " << column;
+            }
+        }
+    }
 }
 
 TEST(PanelMath, FillSpanWritesNothingForAVerticalMoveOrOutsideTheCurve)
@@ -182,6 +218,133 @@ TEST(Exchange, TheOpenDialogTakesAnExistingNameAsTypedAndGivesOthersTheExtension
     EXPECT_EQ(patchPathToOpen((folder / "missing").string()), (folder / "missing.tnw").string());
     EXPECT_EQ(patchPathToOpen((folder / "song.tnw").string()), (folder / "song.tnw").string());
     std::filesystem::remove_all(folder);
+}
+
+TEST(WaveformColumns, EachColumnRunsFromItsHighestToItsLowestSampleAndJoinsTheOneBefore)
+{
+    // Eight samples over four columns of a panel 100 rows high: rows 0 (1.0), 50 (0.0), 100 (-1.0).
+    const float samples[] = {1.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.5f, 0.5f};
+    const std::vector<WaveformColumn> runs = waveformColumns(samples, 8, 4, 100);
+    ASSERT_EQ(runs.size(), 4u);
+    const WaveformColumn expected[] = {
+        {0, 50},    // its own two samples
+        {50, 50},   // flat, and the column before ended on the centre row too
+        {50, 100},  // from the centre before down to the trough
+        {25, 50},   // from 0.0 before up to 0.5
+    };
+    for (size_t x = 0; x < 4; ++x) {
+        EXPECT_EQ(runs[x].top, expected[x].top) << x;
+        EXPECT_EQ(runs[x].bottom, expected[x].bottom) << x;
+    }
+    EXPECT_TRUE(waveformColumns(samples, 0, 4, 100).empty());
+    EXPECT_TRUE(waveformColumns(nullptr, 8, 4, 100).empty());
+}
+
+TEST(WaveformColumns, ASoundOfFewerSamplesThanColumnsStillDrawsEveryColumnBetweenThem)
+{
+    const float samples[] = {1.0f, -1.0f};
+    const std::vector<WaveformColumn> runs = waveformColumns(samples, 2, 6, 100);
+    ASSERT_EQ(runs.size(), 4u) << "up to the last sample's column, 3";
+    EXPECT_EQ(runs[0].top, 0);
+    EXPECT_EQ(runs[0].bottom, 0);
+    for (size_t x = 1; x < 4; ++x) {
+        EXPECT_EQ(runs[x].top, 0) << x;
+        EXPECT_EQ(runs[x].bottom, 100) << x;
+    }
+}
+
+namespace {
+// The row or column among [0, limit] whose value lies nearest `target`.
+template <typename Value>
+int nearestTo(double target, int limit, Value value)
+{
+    int best = 0;
+    for (int i = 1; i <= limit; ++i)
+        if (std::fabs(value(i) - target) < std::fabs(value(best) - target))
+            best = i;
+    return best;
+}
+
+double decibels(double gain)
+{
+    return 20.0 * std::log10(gain);
+}
+}  // namespace
+
+// The marks stand where the status bar's readout names their values.
+TEST(PanelScales, EveryMarkStandsWhereTheReadoutNamesItsValue)
+{
+    const int columns = 588, samples = 22050, rate = 22050;
+    const double kHz[] = {0, 1000, 2000, 3000, 4000, 5000};
+    const std::vector<AxisTick> frequencies = frequencyTicks(columns);
+    ASSERT_EQ(frequencies.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        // The column whose stretch of the axis holds the frequency.
+        EXPECT_LE(columnToFrequency(frequencies[i].at, columns), kHz[i]) << frequencies[i].label;
+        EXPECT_GT(columnToFrequency(frequencies[i].at + 1, columns), kHz[i]) << frequencies[i].label;
+    }
+    EXPECT_EQ(frequencies.back().at, 588);
+    EXPECT_EQ(frequencies.back().label, "5 kHz");
+
+    const double quarters[] = {0, 0.25, 0.5, 0.75, 1.0};
+    const std::vector<AxisTick> wave = waveformTimeTicks(columns);
+    const std::vector<AxisTick> pitch = pitchTimeTicks(columns, samples, rate);
+    ASSERT_EQ(wave.size(), 5u);
+    ASSERT_EQ(pitch.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        // The readouts' own arithmetic (Readout.cpp): linear for the waveform,
+        // whole segments of samples / columns for the pitch curve.
+        EXPECT_EQ(wave[i].at, nearestTo(quarters[i], 700, [&](int x) { return 1.0 * x * samples / columns / rate; }));
+        EXPECT_EQ(pitch[i].at, nearestTo(quarters[i], 700, [&](int x) { return 1.0 * x * (samples / columns) / rate; }));
+    }
+    EXPECT_EQ(wave.back().at, 588);
+    EXPECT_EQ(pitch.back().at, 596) << "the pitch curve's columns end 13 ms before the second does";
+
+    auto check = [](const std::vector<AxisTick>& ticks, const std::vector<double>& values, int height, auto valueOfRow) {
+        ASSERT_EQ(ticks.size(), values.size());
+        for (size_t i = 0; i < ticks.size(); ++i)
+            EXPECT_EQ(ticks[i].at, nearestTo(values[i], height, valueOfRow)) << ticks[i].label;
+    };
+    check(levelTicks(102), {20, 0, -20}, 102, [](int y) { return decibels(Wave1::levelToGain(rowToLevel(y, 102))); });
+    check(envelopeTicks(101), {0, -6, -20}, 101, [](int y) { return decibels(1.0 - y / 101.0); });
+    check(centsTicks(100), {25, 0, -25}, 100, [](int y) { return 1200.0 * std::log2(rowToRatio(y, 100)); });
+    EXPECT_EQ(levelTicks(102)[2].label, "\u221220 dB");
+    EXPECT_EQ(centsTicks(100)[0].label, "+25 ct");
+}
+
+TEST(FormLayout, PanelsStackWithTheirMarksAroundThemAndFramesAroundThePairs)
+{
+    PanelMarks marks;
+    marks.title = wxSize(150, 14);
+    marks.axis = wxSize(620, 20);
+    marks.axisOrigin = 4;
+    marks.scale = wxSize(45, 101);
+    FormLayout layout(20, 100);
+    layout.beginGroup();
+    const PanelPlace first = layout.placePanel(wxSize(588, 101), marks);
+    const PanelPlace second = layout.placePanel(wxSize(588, 102), marks);
+    const wxRect frame = layout.endGroup();
+    const wxRect strip = layout.placeBelow(wxSize(588, 60));
+
+    EXPECT_EQ(first.panel.GetSize(), wxSize(588, 101)) << "a panel keeps its size";
+    EXPECT_EQ(first.panel.x, 20);
+    EXPECT_EQ(first.title.GetBottom() + 1 + FormLayout::titleGap, first.panel.y);
+    EXPECT_EQ(first.axis.y, first.panel.GetBottom() + 1);
+    EXPECT_EQ(first.axis.x + marks.axisOrigin, first.panel.x);
+    EXPECT_EQ(first.scale.x, first.panel.GetRight() + 1);
+    EXPECT_GT(second.title.y, first.axis.GetBottom());
+    EXPECT_TRUE(frame.Contains(first.title) && frame.Contains(second.axis) && frame.Contains(second.scale));
+    EXPECT_GT(strip.y, frame.GetBottom()) << "what comes later goes under the frame";
+    EXPECT_EQ(strip.x, 20);
+    const wxSize form = layout.formSize();
+    EXPECT_TRUE(wxRect(form).Contains(frame));
+    EXPECT_TRUE(wxRect(form).Contains(strip));
+}
+
+TEST(FormPrintout, TheHeaderNamesTheDesignItsFundamentalItsPartialsAndTheDate)
+{
+    EXPECT_EQ(printHeader("bell.tnw", 220.0f, 26, "2026-12-15"), "bell.tnw: 220 Hz, 26 partials, printed 2026-12-15");
+    EXPECT_EQ(printHeader("Untitled", 261.6f, 1, "2027-01-02"), "Untitled: 261.6 Hz, 1 partial, printed 2027-01-02");
 }
 
 TEST(PianoLayout, KeysTileTheStripAndBlackKeysLieOverTheGaps)

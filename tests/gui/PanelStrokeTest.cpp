@@ -18,6 +18,10 @@
 #include <wx/uiaction.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <vector>
 
 // Declared first, so it runs while no series has been built yet.
 TEST(BeforeCreate, AStrokeUpdatesItsCurveAndTheFormRepaints)
@@ -107,23 +111,56 @@ TEST_F(PanelStroke, DragsAboveAndBelowThePanelAreHeldAtTheTopAndBottomRows)
     EXPECT_NEAR(pitchRatio[25], 0.97908, 1e-5);
 }
 
-TEST_F(PanelStroke, SpansAreHalfOpenWhicheverWayTheStrokeGoes)
+TEST_F(PanelStroke, AStrokeWritesEveryColumnFromItsFirstPointToItsLastInEveryPanel)
 {
+    // Each panel's curve as a row or a level, read back at one column.
+    struct Panel {
+        CurvePanel* panel;
+        std::function<double(int)> read;
+    };
+    const Panel panels[] = {
+        {view->pitchPanel, [](int c) { return pitchY[c]; }},
+        {view->spectrumPanel, [](int c) { return specY[c]; }},
+        {view->envPanel, [](int c) { return envAmp[c]; }},
+        {view->wavePanel, [](int c) { return timeEnv[c]; }},
+    };
     struct Case {
         int from, to;
-        int firstWritten, lastWritten;
     };
-    const Case cases[] = {{10, 20, 10, 19}, {20, 10, 10, 20}};
-    for (const Case& c : cases) {
-        resetCurves(102, 100);
-        press(view->pitchPanel, c.from, 10);
-        drag(view->pitchPanel, c.to, 10);
-        release(view->pitchPanel, c.to, 10);
-        for (int column = c.firstWritten - 1; column <= c.lastWritten + 1; ++column) {
-            const bool written = column >= c.firstWritten && column <= c.lastWritten;
-            EXPECT_EQ(pitchY[column], written ? 10 : 50) << c.from << "->" << c.to << " column " << column;
+    const Case cases[] = {{10, 20}, {20, 10}, {570, 587}};
+    for (const Panel& p : panels) {
+        for (const Case& c : cases) {
+            resetCurves(102, 100);
+            const double untouched = p.read(300);
+            press(p.panel, c.from, 10);
+            drag(p.panel, c.to, 10);
+            release(p.panel, c.to, 10);
+            for (int column = std::min(c.from, c.to) - 1; column <= std::min(std::max(c.from, c.to) + 1, 587); ++column) {
+                const bool written = column >= std::min(c.from, c.to) && column <= std::max(c.from, c.to);
+                EXPECT_EQ(p.read(column) != untouched, written)
+                    << p.panel->GetName() << " " << c.from << "->" << c.to << " column " << column;
+            }
         }
     }
+}
+
+TEST_F(PanelStroke, AFadeDrawnToTheLastPixelStaysFadedToTheEnd)
+{
+    // Across the whole waveform panel, from the top edge down to the row of
+    // gain 0.014; the release comes over the panel's last column.
+    press(view->wavePanel, 0, 0);
+    for (int x = 50; x < 587; x += 50)
+        drag(view->wavePanel, x, x * 100 / 587);
+    drag(view->wavePanel, 587, 100);
+    release(view->wavePanel, 587, 100);
+    const std::vector<std::int16_t> sent = outWave.toPcm16(32767);
+    int loudestEnd = 0;
+    for (size_t k = sent.size() * 980 / 1000; k < sent.size(); ++k)
+        loudestEnd = std::max(loudestEnd, std::abs(static_cast<int>(sent[k])));
+    int loudestStart = 0;
+    for (size_t k = 0; k < sent.size() / 50; ++k)
+        loudestStart = std::max(loudestStart, std::abs(static_cast<int>(sent[k])));
+    EXPECT_LT(loudestEnd, loudestStart / 50) << "the last 20 ms of what Play sends";
 }
 
 TEST_F(PanelStroke, AVerticalMoveWritesNoColumnButMovesTheStrokesRow)
@@ -239,6 +276,38 @@ TEST_F(PanelStroke, AWaveformPressOnTheCentreRowSilencesItsSegment)
         silent = silent && outWave.data[k] == 0.0f;
     EXPECT_TRUE(silent);
     EXPECT_NE(outWave.data[segment * 99], 0.0f);
+}
+
+// The README's words on the waveform panel's edges, measured on what Play
+// sends: a stroke along a row, between 0.1 s and 0.9 s, against the sound
+// as Create made it.
+TEST_F(PanelStroke, TheWaveformPanelsEdgesGiveFullLevelMinus40dBAndSilenceBelow)
+{
+    auto loudest = [](const std::vector<std::int16_t>& sent) {
+        int peak = 0;
+        for (size_t k = sent.size() / 10; k < sent.size() * 9 / 10; ++k)
+            peak = std::max(peak, std::abs(static_cast<int>(sent[k])));
+        return peak;
+    };
+    const double created = loudest(outWave.toPcm16(32767));
+    struct Case {
+        int row;
+        double decibels;  // -1000: silence
+    };
+    const Case cases[] = {{0, 0.0}, {100, -40.1}, {300, -1000}};  // 300: below the panel, held at row 101
+    for (const Case& c : cases) {
+        // A press lands inside the panel; the drag then leaves it.
+        press(view->wavePanel, 0, std::min(c.row, 100));
+        drag(view->wavePanel, 0, c.row);
+        drag(view->wavePanel, 587, c.row);
+        release(view->wavePanel, 587, c.row);
+        const int peak = loudest(outWave.toPcm16(32767));
+        if (c.decibels < -999) {
+            EXPECT_EQ(peak, 0) << "row " << c.row;
+        } else {
+            EXPECT_NEAR(20.0 * std::log10(peak / created), c.decibels, 0.2) << "row " << c.row;
+        }
+    }
 }
 
 TEST_F(PanelStroke, AQuickSecondPressIsStillAPress)

@@ -19,8 +19,10 @@ gui=$(cache_value TONALIS1_GUI)
 
 expected=(
   bin/tonalis1-render
-  share/man/man1/tonalis1-render.1
+  share/man/man1/tonalis1-render.1.gz
   share/doc/tonalis1/LICENSE
+  share/doc/tonalis1/copyright
+  share/doc/tonalis1/changelog.gz
 )
 for example in "$source_dir"/examples/*.tnw; do
   expected+=("share/tonalis1/examples/$(basename "$example")")
@@ -28,7 +30,7 @@ done
 unexpected=()
 window_files=(
   bin/tonalis1
-  share/man/man1/tonalis1.1
+  share/man/man1/tonalis1.1.gz
   share/applications/$app_id.desktop
   share/metainfo/$app_id.metainfo.xml
   share/mime/packages/$app_id.xml
@@ -55,10 +57,14 @@ done
 
 # One version: the one in project(), wherever the programs and pages say it.
 [ "$("$prefix/bin/tonalis1-render" --version)" = "tonalis1-render $version" ] || fail "tonalis1-render --version is not $version"
-grep -q "^\.TH TONALIS1-RENDER 1 \"[0-9-]*\" \"Tonalis1 $version\"" "$prefix/share/man/man1/tonalis1-render.1" ||
+zgrep -q "^\.TH TONALIS1-RENDER 1 \"[0-9-]*\" \"Tonalis1 $version\"" "$prefix/share/man/man1/tonalis1-render.1.gz" ||
   fail "the renderer's manual page is not of version $version"
-grep -qF "$examples_dir/bell.tnw" "$prefix/share/man/man1/tonalis1-render.1" ||
+zgrep -qF "$examples_dir/bell.tnw" "$prefix/share/man/man1/tonalis1-render.1.gz" ||
   fail "the renderer's manual page does not name $examples_dir"
+
+# The changelog's latest entry is this version.
+[[ "$(zcat "$prefix/share/doc/tonalis1/changelog.gz")" == "tonalis1 ($version) "* ]] ||
+  fail "the changelog does not begin with version $version"
 
 # The installed renderer runs on its own and finds nothing of the build.
 "$prefix/bin/tonalis1-render" --patch "$prefix/share/tonalis1/examples/bell.tnw" -o "$prefix/bell.wav"
@@ -85,9 +91,9 @@ fi
   fail "tonalis1 --version is not $version without a display"
 env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tonalis1" --help | grep -q '^Usage: tonalis1 \[FILE.tnw\]' ||
   fail "tonalis1 --help does not answer without a display"
-grep -q "^\.TH TONALIS1 1 \"[0-9-]*\" \"Tonalis1 $version\"" "$prefix/share/man/man1/tonalis1.1" ||
+zgrep -q "^\.TH TONALIS1 1 \"[0-9-]*\" \"Tonalis1 $version\"" "$prefix/share/man/man1/tonalis1.1.gz" ||
   fail "the window's manual page is not of version $version"
-grep -qF "$examples_dir/" "$prefix/share/man/man1/tonalis1.1" || fail "the window's manual page does not name $examples_dir"
+zgrep -qF "$examples_dir/" "$prefix/share/man/man1/tonalis1.1.gz" || fail "the window's manual page does not name $examples_dir"
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 grep -q "<release version=\"$version\" date=\"[0-9-]*\">" "$metainfo" || fail "the metainfo has no release $version"
 grep -q "^## $version " "$source_dir/NEWS.md" || fail "NEWS.md does not tell what $version brought"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package and the tarball of the build given as $1 into a
 # scratch folder and checks what they hold: the files of an installation, a
-# manual page that names the examples where the package puts them, and
-# dependencies read from the programs' shared libraries.
+# manual page that names the examples where the package puts them,
+# dependencies read from the programs' shared libraries, and, where lintian
+# is installed and the build is configured for /usr as `make package` and
+# `make test` configure it, no lintian error or warning.
 set -euo pipefail
 build=$1
 for tool in cpack dpkg-deb dpkg-shlibdeps file; do
@@ -32,8 +34,9 @@ for file in bin/tonalis1 bin/tonalis1-render \
             share/mime/packages/$app_id.xml \
             share/icons/hicolor/scalable/apps/$app_id.svg share/icons/hicolor/48x48/apps/$app_id.png \
             share/icons/hicolor/scalable/mimetypes/application-x-tonalis-patch.svg \
-            share/man/man1/tonalis1.1 share/man/man1/tonalis1-render.1 \
-            share/tonalis1/examples/bell.tnw share/doc/tonalis1/LICENSE "${plugin_files[@]}"; do
+            share/man/man1/tonalis1.1.gz share/man/man1/tonalis1-render.1.gz \
+            share/tonalis1/examples/bell.tnw share/doc/tonalis1/copyright share/doc/tonalis1/changelog.gz \
+            "${plugin_files[@]}"; do
   grep -qx "$root/$file" "$scratch/deb-files" || fail "not in the Debian package: /$root/$file"
   grep -qx "$file" "$scratch/tar-files" || fail "not in the tarball: $file"
 done
@@ -51,7 +54,19 @@ done
 
 # The manual page in the package names the folder the package fills.
 dpkg-deb --extract "$deb" "$scratch/root"
-examples_dir=$(sed -n 's/^tonalis1-render \\-\\-patch \(.*\)\/bell.tnw.*/\1/p' "$scratch/root/$root/share/man/man1/tonalis1-render.1")
+examples_dir=$(zcat "$scratch/root/$root/share/man/man1/tonalis1-render.1.gz" |
+  sed -n 's/^tonalis1-render \\-\\-patch \(.*\)\/bell.tnw.*/\1/p')
 [ -n "$examples_dir" ] && [ -f "$scratch/root$examples_dir/bell.tnw" ] ||
   fail "the manual page names '$examples_dir', which the package does not fill"
 echo "package $(basename "$deb") complete; Depends: $depends"
+
+if ! command -v lintian > /dev/null; then
+  echo "lintian is missing: the package is not linted"
+elif [ "$prefix" != /usr ]; then
+  echo "this build installs into $prefix, not /usr: the package is not linted (make test configures /usr)"
+else
+  # Errors and warnings fail; the informational and pedantic tags do not.
+  lintian --fail-on error,warning --no-tag-display-limit "$deb" > "$scratch/lintian.log" 2>&1 ||
+    fail "lintian: $(cat "$scratch/lintian.log")"
+  echo "lintian: no errors and no warnings"
+fi

@@ -1,0 +1,22 @@
+#pragma once
+
+// What the waveform panel draws of a sound: per pixel column, one vertical
+// run from the highest to the lowest sample that falls in it. A second of
+// sound has 22,050 samples for some 600 columns, so a line through every
+// sample would draw each column's pixels dozens of times over; the runs give
+// the same picture within a pixel for a fraction of the work.
+
+#include <vector>
+
+struct WaveformColumn {
+    int top;     // the row of the highest sample (rows grow downwards)
+    int bottom;  // the row of the lowest, inclusive
+};
+
+// The runs of columns 0 to width - 1 for `count` samples spread over `width`
+// columns of a panel `height` rows high (sampleToColumn, sampleToRow). A
+// column's run also reaches the last sample of the column before it, so that
+// neighbouring runs join as the line between those samples would; a column
+// that holds no sample of its own (more columns than samples) takes the run
+// between the samples on either side. Empty for no samples.
+std::vector<WaveformColumn> waveformColumns(const float* samples, int count, int width, int height);

@@ -8,6 +8,10 @@ const Shortcut shortcuts[] = {
     {"Shift+F5", "Loop the sound, following every edit, until Stop"},
     {"Esc", "Stop the sound; while a render is on its way, give the render up"},
     {"Space", "Play, or stop what plays (not while a text box has the focus)"},
+    {"Ctrl+K", "Play Keys: the computer keyboard plays the design, on or off"},
+    {"Z S X D C V G B H N J M", "With Play Keys on: one octave of piano keys from C (C3 at first)"},
+    {"Q 2 W 3 E R 5 T 6 Y 7 U", "With Play Keys on: the octave above"},
+    {"Ctrl+Down, Ctrl+Up", "Play Keys an octave lower or higher"},
     {"Ctrl+Z, Alt+Backspace", "Undo the last edit"},
     {"Ctrl+Y, Ctrl+Shift+Z", "Redo the edit undone last"},
     {"Ctrl+X, Shift+Delete", "Cut the selected text of a text box"},
@@ -22,6 +26,7 @@ const Shortcut shortcuts[] = {
     {"Left drag on a panel", "Draw its curve: the time envelope, the partials' levels, the spectral end envelope "
                              "or the pitch; the release renders the sound again"},
     {"Right click on the spectrum", "Add a partial at that frequency and level"},
+    {"Click or drag on the piano", "Play the notes under the mouse"},
     {"Pointing at a panel", "The status bar reads out the time, frequency, level or pitch there"},
 };
 

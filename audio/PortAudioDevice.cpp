@@ -4,6 +4,7 @@
 
 #include "SoundDevice.h"
 #include "SoundIO.h"
+#include "ThreadPriority.h"
 
 #include <algorithm>
 #include <atomic>
@@ -91,6 +92,7 @@ struct SoundOutDevice {
     unsigned long paddedFrames = 0;
     // Stream time by which the block's last sample has surely been heard.
     double heardBy = 0;
+    bool askedForRealTime = false;
 };
 
 // The capture device fills the buffer it has been handed, if any.
@@ -103,9 +105,21 @@ struct SoundInDevice {
     std::size_t filledFrames = 0;
     // The stream has stopped for good; it will fill nothing more.
     std::atomic<bool> ended{false};
+    bool askedForRealTime = false;  // only PortAudio's thread touches it
 };
 
 namespace {
+
+// Once, from the stream's own thread: a callback that waits for a core puts
+// a gap into the sound, so it asks to run before everything else.
+template <typename Device>
+void askForRealTimeOnce(Device& device)
+{
+    if (device.askedForRealTime)
+        return;
+    raiseThisThreadToRealTime();
+    device.askedForRealTime = true;
+}
 
 void takeUpHandedOverBlock(SoundOutDevice& device)
 {
@@ -133,6 +147,7 @@ int playCallback(const void*, void* output, unsigned long frames,
                  const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags, void* userData)
 {
     SoundOutDevice& device = *static_cast<SoundOutDevice*>(userData);
+    askForRealTimeOnce(device);
     if (device.block == nullptr)
         takeUpHandedOverBlock(device);
 
@@ -186,6 +201,7 @@ int captureCallback(const void* input, void*, unsigned long frames,
                     const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* userData)
 {
     SoundInDevice& device = *static_cast<SoundInDevice*>(userData);
+    askForRealTimeOnce(device);
     SoundHeader* header = device.header.load(std::memory_order_acquire);
     if (header == nullptr || input == nullptr)
         return paContinue;

@@ -13,6 +13,7 @@
 #include "Pitch.h"
 #include "SoundIO.h"
 #include "TD.h"
+#include "ThreadPriority.h"
 #include "Tonalis1View.h"
 #include "Wave1.h"
 
@@ -23,9 +24,19 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
+#include <sstream>
+#include <thread>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,15 +59,26 @@ bool haveSoundServer()
     return std::getenv("TONALIS1_TEST_SOUND") != nullptr;
 }
 
-std::vector<std::int16_t> record(double seconds)
+// What the server's monitor hears for `seconds`. The window goes on while the
+// capture fills, running `meanwhile` over and over if it is given.
+std::vector<std::int16_t> record(double seconds, const std::function<void()>& meanwhile = {})
 {
     const int frames = static_cast<int>(seconds * 22050);
-    std::vector<std::int16_t> recording(static_cast<std::size_t>(frames));
     if (soundInOpen(22050, 1, frames) != 1)
         return {};
-    // The window goes on while the capture fills.
-    waitUntil([] { return soundInIsReady() != 0; }, static_cast<int>(seconds * 1000) + 3000);
-    soundInRead(recording.data());
+    const auto full = [] { return soundInIsReady() != 0; };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds + 3.0);
+    while (!full() && std::chrono::steady_clock::now() < deadline) {
+        if (meanwhile)
+            meanwhile();
+        waitUntil(full, 50);
+    }
+    // The whole recording is the capture's first buffer. Taken from there,
+    // not through soundInRead, which would hand the device a second buffer
+    // that the close then waits to see filled.
+    std::vector<std::int16_t> recording;
+    if (full())
+        recording.assign(soundInBuffer(0), soundInBuffer(0) + frames);
     soundInClose();
     return recording;
 }
@@ -80,6 +102,27 @@ std::filesystem::path designFile(const char* name, int count)
     const std::filesystem::path file = std::filesystem::temp_directory_path() / name;
     writePatchFile(file, design);
     return file;
+}
+
+// The nice value and scheduling policy of each thread of this process.
+struct ThreadPriority {
+    int nice;
+    int policy;
+};
+std::vector<ThreadPriority> priorityOfEveryThread()
+{
+    std::vector<ThreadPriority> threads;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        // The fields after the command name in parentheses, from field 3 on:
+        // nice is field 19, the policy field 41.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+        if (field.size() > 38)
+            threads.push_back({std::stoi(field[16]), std::stoi(field[38])});
+    }
+    return threads;
 }
 
 }  // namespace
@@ -118,6 +161,18 @@ TEST_F(Listening, ALongRenderLeavesTheWindowAliveAndEscTakesTheDesignBack)
     EXPECT_EQ(partials.count(), 60000) << "the design itself is in place";
     EXPECT_TRUE(waitUntil([] { return mainFrame()->GetStatusBar()->GetStatusText(0).Contains("Rendering "); }, 1000))
         << "the status bar shows how far it has come";
+
+    // The render's threads give way to the window and the sound: the
+    // render's own thread and, once the partials are being added, its helper.
+    const int windowNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    const auto inBackground = [&] {
+        const std::vector<ThreadPriority> threads = priorityOfEveryThread();
+        return std::count_if(threads.begin(), threads.end(), [&](const ThreadPriority& thread) {
+            return thread.nice == std::min(19, windowNice + renderNiceSteps) && thread.policy == SCHED_BATCH;
+        });
+    };
+    const long renderThreads = std::min(2u, std::thread::hardware_concurrency());
+    EXPECT_TRUE(waitUntil([&] { return inBackground() >= renderThreads; }, 2000)) << inBackground() << " in the background";
 
     // Repaints go on meanwhile.
     const int paints = view->spectrumPanel->paintCount();
@@ -207,6 +262,42 @@ TEST_F(LoopInTheWindow, AnEditIsHeardAtTheNextRepetitionAndStopLeavesSilence)
     const std::vector<std::int16_t> silence = record(0.5);
     ASSERT_FALSE(silence.empty());
     EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](std::int16_t s) { return s == 0; }));
+}
+
+// Two render threads on both cores and the window reading and copying huge
+// designs, while the sound must not falter: each repetition follows the last
+// with no sample missing. A render phase stays well below the time such a
+// render takes, so the sound itself never changes.
+TEST_F(LoopInTheWindow, HasNoGapWhileLargeDesignsAreOpenedAndUndone)
+{
+    const std::filesystem::path file = designFile("tonalis1-loop-load.tnw", 120000);
+    const std::vector<std::int16_t> block = outWave.toPcm16(32767);
+    setLoop(true);
+    ASSERT_TRUE(loopChecked());
+
+    int opens = 0;
+    const std::vector<std::int16_t> recording = record(10.0, [&] {
+        const auto full = [] { return soundInIsReady() != 0; };
+        dialogs().filePaths = {wxString(file.string())};
+        runCommand(ID_FILE_OPEN);
+        ++opens;
+        waitUntil(full, 1200);
+        runCommand(ID_EDIT_UNDO);  // gives the render up
+        runCommand(ID_EDIT_REDO);  // and starts it again
+        waitUntil(full, 1200);
+        runCommand(ID_EDIT_UNDO);
+    });
+    runCommand(ID_SOUND_STOP);
+    std::filesystem::remove(file);
+
+    EXPECT_GE(opens, 3);
+    const std::optional<std::size_t> at = find(recording, block);
+    ASSERT_TRUE(at.has_value()) << "the block whole in the recording";
+    std::size_t same = *at;
+    while (same < recording.size() && recording[same] == block[(same - *at) % block.size()])
+        ++same;
+    EXPECT_EQ(same, recording.size()) << "the sound broke off " << (same - *at) * 1000 / 22050
+                                      << " ms after the first whole repetition began";
 }
 
 TEST_F(LoopInTheWindow, SpacePlaysAndStopsAwayFromTheTextBoxes)

@@ -179,6 +179,10 @@ TEST_F(RendererTest, RefusesBadArgumentsWithOneLineAndWritesNothing)
         {"--pitch 220 --float -o " + at("x.ogg"), "--float for WAV sound, 32-bit float", 2},
         {"--pitch 220 --float --format wav24 -o " + at("x.wav"), "excludes", 2},
         {"--pitch 220 --format wav24", "requires", 2},
+        // The patch would overwrite the sound, under any spelling of the name.
+        {"--pitch 220 -o " + at("same.wav") + " --save-patch " + (folder / "." / "same.wav").string(),
+         "-o and --save-patch name the same file", 2},
+        {"--pitch 220 -o /dev/stdout", "Cannot write \"/dev/stdout\": not a regular file", 1},  // a pipe here
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -251,7 +255,7 @@ TEST_F(RendererTest, PlayThatCannotPlayFailsWithTheSoundModulesReason)
               "tonalis1-render: the sound could not be played\n");
 }
 
-TEST_F(RendererTest, HelpAndVersionSucceed)
+TEST_F(RendererTest, HelpAndVersionSucceedOnlyOnceTheyAreWritten)
 {
     const Outcome help = render("--help");
     EXPECT_EQ(help.status, 0);
@@ -259,4 +263,10 @@ TEST_F(RendererTest, HelpAndVersionSucceed)
     const Outcome version = render("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "tonalis1-render 2.1\n");
+
+    for (const char* option : {"--help", "--version"}) {
+        const Outcome full = render(std::string(option) + " >/dev/full");
+        EXPECT_EQ(full.status, 1) << option;
+        EXPECT_EQ(full.err, "tonalis1-render: cannot write to standard output: No space left on device\n");
+    }
 }

@@ -279,3 +279,26 @@ TEST_F(SoundFileTest, AFileThatComesOutShortIsFoundBeforeItReplacesAnything)
         EXPECT_EQ(filesInFolder(), 1);
     }
 }
+
+TEST_F(SoundFileTest, AFullDiskIsReportedAsSuchForEveryTypeAndReplacesNothing)
+{
+    // Full from the start, within the header, within the samples.
+    for (const long room : {0L, 100L, 5000L}) {
+        for (const SoundFileType& type : soundFileTypes()) {
+            SCOPED_TRACE(std::string(type.name) + " with room for " + std::to_string(room) + " bytes");
+            const fs::path path = folder / ("kept." + std::string(type.extension));
+            std::ofstream(path) << "the old file";
+            leaveRoomOnDisk(room);
+            try {
+                writeSoundFile(path, createdSound(), type.format);
+                ADD_FAILURE() << "written";
+            } catch (const FileError& error) {
+                EXPECT_EQ(std::string(error.what()), "Cannot write \"" + path.string() + "\": No space left on device");
+            }
+            leaveRoomOnDisk(-1);
+            EXPECT_TRUE(bytesOf(path) == "the old file") << "the old file was replaced";
+            EXPECT_EQ(filesInFolder(), 1);
+            fs::remove(path);
+        }
+    }
+}

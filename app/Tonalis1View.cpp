@@ -358,7 +358,7 @@ void CTonalis1View::newDesign()
     UpdateData(false);
     setDocumentPath(wxString());
     recordEdit("New", true, false, previousPath, wxString());
-    history().markSaved();
+    history().markSaved(wxString());
     fitFrame();
     repaintForm();
     updateTitle();
@@ -507,7 +507,7 @@ bool CTonalis1View::savePatchTo(const wxString& path)
         return false;
     }
     setDocumentPath(path);
-    history().markSaved();
+    history().markSaved(path);
     GetDocument()->GetDocumentManager()->AddFileToHistory(path);
     updateTitle();
     return true;
@@ -573,7 +573,7 @@ bool CTonalis1View::loadPatchFrom(const wxString& path)
     setDocumentPath(path);
     UpdateData(false);
     recordEdit("Open", true, true, previousPath, path);
-    history().markSaved();
+    history().markSaved(path);
     updateTitle();
     form->Refresh();
     return true;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -56,7 +57,9 @@ class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("renderer-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // Of this process alone: other checkouts may run the same test meanwhile.
+        folder = fs::temp_directory_path() / ("renderer-test-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

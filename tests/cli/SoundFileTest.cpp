@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -83,8 +84,9 @@ class SoundFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-                 ("sound-file-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // Of this process alone: other checkouts may run the same test meanwhile.
+        folder = fs::temp_directory_path() / ("sound-file-test-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

@@ -23,7 +23,7 @@ class ReplaceFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("replace-file-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+        folder = fs::temp_directory_path() / ("replace-file-test-" + std::to_string(::getpid()) + "-" +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);

@@ -201,7 +201,8 @@ void startAfresh()
 
 std::filesystem::path scratchFile(const std::string& name)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tonalis1-gui-files";
+    // In the run's own home folder: other checkouts may run these tests meanwhile.
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("HOME")) / "files";
     std::filesystem::create_directories(folder);
     return folder / name;
 }

@@ -57,7 +57,8 @@ void runCommand(int id);
 // Back to the start-up design: File New, its question answered "Don't Save";
 // the dialogs' record starts empty.
 void startAfresh();
-// A file of that name in a folder the tests share and may overwrite.
+// A file of that name in a folder the tests of this run share and may
+// overwrite; it goes when the run ends.
 std::filesystem::path scratchFile(const std::string& name);
 
 // Types the pitch and presses "Create".

@@ -99,7 +99,7 @@ std::filesystem::path designFile(const char* name, int count)
     for (int i = 0; i < count; ++i)
         design.partials.push_back({0.25f + static_cast<float>(i % 3) / 4.0f,
                                    20.0f + static_cast<float>(i % 4900) + static_cast<float>(i) / static_cast<float>(count)});
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / name;
+    const std::filesystem::path file = scratchFile(name);
     writePatchFile(file, design);
     return file;
 }
@@ -152,6 +152,9 @@ TEST_F(Listening, ALongRenderLeavesTheWindowAliveAndEscTakesTheDesignBack)
 {
     // Enough partials to keep both cores busy for a few seconds.
     const std::filesystem::path file = designFile("tonalis1-big-design.tnw", 60000);
+    const std::filesystem::path saved = scratchFile("before the big design.tnw");
+    dialogs().filePaths = {wxString(saved.string())};
+    runCommand(ID_FILE_SAVE_AS);
     const std::string before = formatPatch(capturePatch(view->pitch));
     const std::vector<float> soundBefore(outWave.data.get(), outWave.data.get() + outWave.count);
 
@@ -203,6 +206,7 @@ TEST_F(Listening, ALongRenderLeavesTheWindowAliveAndEscTakesTheDesignBack)
     EXPECT_EQ(formatPatch(capturePatch(view->pitch)), before);
     EXPECT_TRUE(std::equal(soundBefore.begin(), soundBefore.end(), outWave.data.get()));
     EXPECT_EQ(partials.count(), 22);
+    EXPECT_EQ(mainFrame()->GetTitle().utf8_string(), saved.string() + " - Tonalis1") << "the design is what its file holds";
     std::filesystem::remove(file);
 }
 

@@ -1,6 +1,7 @@
 #include "GuiHarness.h"
 
 #include "CommandIds.h"
+#include "CommandLineArguments.h"
 #include "Env.h"
 #include "FD.h"
 #include "Pitch.h"
@@ -257,9 +258,11 @@ const wxString& startFile()
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    // What remains after the test flags goes to the program, as its command line.
-    if (argc > 1)
-        fileNamedAtStart = wxString::FromUTF8(argv[1]);
+    // What remains after the test flags goes to the program, as its command
+    // line, converted as the program converts its own.
+    CommandLineArguments arguments(argc, argv);
+    if (arguments.count() > 1)
+        fileNamedAtStart = wxString(arguments.values()[1]);
     const std::filesystem::path home = useScratchHome();
     setenv("NO_AT_BRIDGE", "1", 1);
     // Play finds no sound server and returns at once, whatever the machine
@@ -270,7 +273,7 @@ int main(int argc, char** argv)
 
     wxSetAssertHandler(failOnAssert);
     wxLog::SetActiveTarget(new wxLogStderr);
-    if (!wxEntryStart(argc, argv)) {
+    if (!wxEntryStart(arguments.count(), arguments.values())) {
         std::fprintf(stderr, "gui tests: no display\n");
         return 1;
     }

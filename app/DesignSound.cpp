@@ -142,11 +142,16 @@ void DesignSound::cancel()
     showActivity(wxString());
 }
 
+double DesignSound::renderProgress() const
+{
+    return job != nullptr ? job->progress.fraction() : 0.0;
+}
+
 void DesignSound::showProgress()
 {
     if (job == nullptr)
         return;
-    const int percent = static_cast<int>(job->progress.fraction() * 100.0);
+    const int percent = static_cast<int>(renderProgress() * 100.0);
     showActivity(wxString::Format("Rendering %d%%  (Esc cancels)", percent));
 }
 

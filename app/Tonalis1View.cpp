@@ -9,6 +9,7 @@
 #include "Patch.h"
 #include "PitchCheck.h"
 #include "Pitch.h"
+#include "RenderWait.h"
 #include "ReplaceFile.h"
 #include "Resources.h"
 #include "TD.h"
@@ -527,10 +528,25 @@ void CTonalis1View::exportSound()
         // got its extension is asked about here.
         if (choice.path != typed && std::filesystem::exists(choice.path) && !askToReplace(choice.path))
             return;
+        // The sound of the design as it stands, not the one before the edit.
+        if (!waitForRender("Export Sound"))
+            return;
         writeSoundFile(choice.path, outWave, choice.format);
     } catch (const std::exception& error) {
         showMessage(GetFrame(), wxString::FromUTF8(error.what()));
     }
+}
+
+bool CTonalis1View::waitForRender(const wxString& title)
+{
+    if (!isRendering())
+        return true;
+    RenderWait wait(GetFrame(), title, [this]() -> std::optional<double> {
+        if (!isRendering())
+            return std::nullopt;
+        return sound->renderProgress();
+    });
+    return wait.ShowModal() == wxID_OK;
 }
 
 bool CTonalis1View::askToReplace(const std::filesystem::path& path)

@@ -7,6 +7,7 @@
 #include "Pitch.h"
 #include "TD.h"
 #include "MainFrm.h"
+#include "RenderWait.h"
 #include "Tonalis1.h"
 #include "Tonalis1View.h"
 
@@ -92,6 +93,8 @@ protected:
             answers.titles.back() = files->GetMessage();  // a file dialog's title
             return answerFileDialog(*files, answers);
         }
+        if (auto* wait = dynamic_cast<RenderWait*>(dialog))
+            return answerWait(*wait, answers);
         for (wxWindow* child : dialog->GetChildren()) {
             if (auto* text = dynamic_cast<wxStaticText*>(child))
                 answers.aboutTexts.push_back(text->GetLabel());
@@ -111,6 +114,23 @@ private:
         const int answer = answers.questionAnswers.front();
         answers.questionAnswers.erase(answers.questionAnswers.begin());
         return answer;
+    }
+
+    // The wait runs as it would for a person, who may press Esc in it.
+    static int answerWait(RenderWait& wait, DialogAnswers& answers)
+    {
+        ++answers.waits;
+        const bool escaped = !answers.escapedWaits.empty() && answers.escapedWaits.front();
+        if (!answers.escapedWaits.empty())
+            answers.escapedWaits.erase(answers.escapedWaits.begin());
+        if (escaped)
+            wait.CallAfter([&wait] {
+                wxKeyEvent escape(wxEVT_CHAR_HOOK);
+                escape.m_keyCode = WXK_ESCAPE;
+                escape.SetEventObject(&wait);
+                wait.ProcessWindowEvent(escape);
+            });
+        return wxID_NONE;
     }
 
     static int answerFileDialog(wxFileDialog& files, DialogAnswers& answers)

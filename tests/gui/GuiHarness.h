@@ -37,6 +37,9 @@ struct DialogAnswers {
     std::vector<long> fileStyles;         // styles of the file dialogs shown
     std::vector<wxString> fileWildcards;
     std::vector<int> fileTypes;           // next file dialogs: the file type picked (default the first)
+    std::vector<bool> escapedWaits;       // next waits for a render: Esc pressed in it, or (the default)
+                                          // left to run until the render is over
+    int waits = 0;                        // waits for a render shown
     void clear();
 };
 DialogAnswers& dialogs();

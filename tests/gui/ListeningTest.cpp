@@ -18,6 +18,7 @@
 #include "Wave1.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -220,6 +221,46 @@ TEST_F(Listening, TheSoundOfARenderOffTheWindowsThreadIsTheSameBitForBit)
     const std::vector<float> shown(outWave.data.get(), outWave.data.get() + outWave.count);
     regenerate();  // the same design rendered right here
     EXPECT_TRUE(std::equal(shown.begin(), shown.end(), outWave.data.get()));
+    std::filesystem::remove(file);
+}
+
+// Export Sound while a render runs: the file gets the sound of the design as
+// it stands, once the render is over, and Esc in the wait writes nothing.
+TEST_F(Listening, ExportWaitsForTheRenderOfTheDesignShownAndEscWritesNothing)
+{
+    const std::filesystem::path file = designFile("tonalis1-export-design.tnw", 20000);
+    const std::filesystem::path given = scratchFile("given up.wav");
+    const std::filesystem::path exported = scratchFile("exported.wav");
+    std::filesystem::remove(given);
+    std::filesystem::remove(exported);
+    const std::vector<std::int16_t> soundBefore = outWave.toPcm16(32767);
+
+    dialogs().filePaths = {wxString(file.string())};
+    runCommand(ID_FILE_OPEN);
+    ASSERT_TRUE(view->isRendering());
+    const auto filesThere = [&] { return std::distance(std::filesystem::directory_iterator(given.parent_path()), {}); };
+    const auto filesBefore = filesThere();
+    dialogs().filePaths = {wxString(given.string())};
+    dialogs().escapedWaits = {true};
+    runCommand(ID_FILE_EXPORT_SOUND);
+    EXPECT_EQ(dialogs().waits, 1);
+    EXPECT_FALSE(std::filesystem::exists(given));
+    EXPECT_EQ(filesThere(), filesBefore) << "no temporary file either";
+    EXPECT_TRUE(view->isRendering()) << "Esc gave up the wait, not the render";
+
+    dialogs().filePaths = {wxString(exported.string())};
+    runCommand(ID_FILE_EXPORT_SOUND);
+    EXPECT_EQ(dialogs().waits, 2);
+    EXPECT_FALSE(view->isRendering());
+    const std::vector<std::int16_t> soundShown = outWave.toPcm16(32767);
+    ASSERT_TRUE(soundShown != soundBefore) << "the design opened sounds otherwise";
+    SF_INFO info{};
+    SNDFILE* written = sf_open(exported.c_str(), SFM_READ, &info);
+    ASSERT_NE(written, nullptr);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(info.frames));
+    sf_read_short(written, samples.data(), info.frames);
+    sf_close(written);
+    EXPECT_TRUE(samples == soundShown) << "the sound of the design shown, not the one before the Open";
     std::filesystem::remove(file);
 }
 

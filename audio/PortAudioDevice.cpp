@@ -52,6 +52,10 @@ int checkFormat(int rate, int channels)
     return paNoError;
 }
 
+// A recording is never listened to as it is made, so its device buffer can
+// be deep: one that a busy machine starved would lose what was played.
+constexpr double captureLatencySeconds = 0.2;
+
 PaStreamParameters defaultDevice(PaDeviceIndex device, int channels, bool output)
 {
     const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
@@ -61,7 +65,8 @@ PaStreamParameters defaultDevice(PaDeviceIndex device, int channels, bool output
     parameters.sampleFormat = paInt16;
     // The high latency: the caller waits for a whole block anyway, and a
     // larger device buffer keeps a busy machine from starving the stream.
-    parameters.suggestedLatency = output ? info->defaultHighOutputLatency : info->defaultHighInputLatency;
+    parameters.suggestedLatency = output ? info->defaultHighOutputLatency
+                                         : std::max(captureLatencySeconds, info->defaultHighInputLatency);
     return parameters;
 }
 

@@ -78,6 +78,18 @@ bool aThreadRunsInRealTime()
     return false;
 }
 
+// Whether a thread runs in real time within a few seconds, however busy the machine.
+bool aThreadSoonRunsInRealTime()
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!aThreadRunsInRealTime()) {
+        if (secondsSince(start) > 3.0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 bool systemGrantsRealTime()
 {
     bool granted = false;
@@ -94,14 +106,13 @@ TEST(Loop, TheSoundsThreadRunsInRealTimeWhereTheSystemGrantsIt)
     ASSERT_FALSE(aThreadRunsInRealTime());
     LoopPlayer loop;
     ASSERT_TRUE(loop.start(seriesBlock(220.0f), testRate));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(aThreadRunsInRealTime()) << "Loop's";
+    EXPECT_TRUE(aThreadSoonRunsInRealTime()) << "Loop's";
     loop.stop();
+    ASSERT_FALSE(aThreadRunsInRealTime());
 
     SoundPlayer player;
     player.play(seriesBlock(220.0f), testRate);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(aThreadRunsInRealTime()) << "Play's";
+    EXPECT_TRUE(aThreadSoonRunsInRealTime()) << "Play's";
     player.stop();
 }
 

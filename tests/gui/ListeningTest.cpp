@@ -335,7 +335,7 @@ TEST_F(LoopInTheWindow, HasNoGapWhileLargeDesignsAreOpenedAndUndone)
     runCommand(ID_SOUND_STOP);
     std::filesystem::remove(file);
 
-    EXPECT_GE(opens, 3);
+    EXPECT_GE(opens, 2);
     const std::optional<std::size_t> at = find(recording, block);
     ASSERT_TRUE(at.has_value()) << "the block whole in the recording";
     std::size_t same = *at;

@@ -106,13 +106,13 @@ std::filesystem::path designFile(const char* name, int count)
 }
 
 // The nice value and scheduling policy of each thread of this process.
-struct ThreadPriority {
+struct Scheduling {
     int nice;
     int policy;
 };
-std::vector<ThreadPriority> priorityOfEveryThread()
+std::vector<Scheduling> schedulingOfEveryThread()
 {
-    std::vector<ThreadPriority> threads;
+    std::vector<Scheduling> threads;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream in(task.path() / "stat");
         std::string stat((std::istreambuf_iterator<char>(in)), {});
@@ -170,8 +170,8 @@ TEST_F(Listening, ALongRenderLeavesTheWindowAliveAndEscTakesTheDesignBack)
     // render's own thread and, once the partials are being added, its helper.
     const int windowNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
     const auto inBackground = [&] {
-        const std::vector<ThreadPriority> threads = priorityOfEveryThread();
-        return std::count_if(threads.begin(), threads.end(), [&](const ThreadPriority& thread) {
+        const std::vector<Scheduling> threads = schedulingOfEveryThread();
+        return std::count_if(threads.begin(), threads.end(), [&](const Scheduling& thread) {
             return thread.nice == std::min(19, windowNice + renderNiceSteps) && thread.policy == SCHED_BATCH;
         });
     };

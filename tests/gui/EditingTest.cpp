@@ -44,6 +44,9 @@ struct Snapshot {
 Snapshot snapshot()
 {
     CTonalis1View* view = formView();
+    // A render of the background's priority may outlast the moment the
+    // window waits for it on a busy machine (or a sanitized build).
+    EXPECT_TRUE(waitUntil([&] { return !view->isRendering(); }, 30000));
     return {formatPatch(capturePatch(view->pitch)),
             {mixWave.data.get(), mixWave.data.get() + mixWave.count},
             {outWave.data.get(), outWave.data.get() + outWave.count},

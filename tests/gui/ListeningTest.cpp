@@ -283,7 +283,9 @@ TEST_F(LoopInTheWindow, AnEditIsHeardAtTheNextRepetitionAndStopLeavesSilence)
     setLoop(true);
     ASSERT_TRUE(loopChecked());
 
-    const std::vector<std::int16_t> first = record(3.0);
+    // Room for two whole repetitions after the device's buffer and the
+    // capture's start, which a sanitized build on a busy machine makes slow.
+    const std::vector<std::int16_t> first = record(3.5);
     const std::optional<std::size_t> at = find(first, before);
     ASSERT_TRUE(at.has_value()) << "the block Play would send";
     ASSERT_LE(*at + 2 * before.size(), first.size());

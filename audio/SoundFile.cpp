@@ -202,22 +202,24 @@ sf_count_t readFromFile(void* buffer, sf_count_t count, void* user)
     return done;
 }
 
+// Once a write has failed the file is lost, and what follows is passed over
+// as if written: libsndfile then goes its ordinary way to the end and frees
+// what it holds, where its failure paths may not (a failed Ogg header left
+// the encoder's memory behind).
 sf_count_t writeToFile(const void* bytes, sf_count_t count, void* user)
 {
     DescriptorWriter& writer = writerOf(user);
     sf_count_t done = 0;
-    while (done < count) {
+    while (done < count && writer.firstError == 0) {
         const ssize_t put = ::write(writer.fd, static_cast<const char*>(bytes) + done, static_cast<size_t>(count - done));
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0) {
-            if (writer.firstError == 0)
-                writer.firstError = put < 0 ? errno : EIO;
-            break;
-        }
-        done += put;
+        if (put <= 0)
+            writer.firstError = put < 0 ? errno : EIO;
+        else
+            done += put;
     }
-    return done;
+    return count;
 }
 
 sf_count_t positionInFile(void* user)

@@ -19,8 +19,11 @@ export HOME=$folder XDG_CONFIG_HOME=$folder/config PULSE_SERVER=unix:$folder/no-
 "$with_xvfb" bash -c '
   "$1" "$2" 2> "$3/stderr" &
   program=$!
-  for _ in $(seq 100); do
-    title=$(xdotool search --name " - Tonalis1\$" getwindowname 2> /dev/null) && break
+  # The window shows first as Untitled, then the file opens: wait for it,
+  # however slow a sanitized build on a busy machine.
+  for _ in $(seq 300); do
+    title=$(xdotool search --name " - Tonalis1\$" getwindowname 2> /dev/null) || title=
+    case "$title" in *bell*) break ;; esac
     sleep 0.1
   done
   kill $program; wait $program 2> /dev/null || true

@@ -33,6 +33,8 @@ public:
         return after->memoryBytes(before.get()) + (oldest ? before->memoryBytes(nullptr) : 0);
     }
 
+    bool leadsTo(const wxString& document) const { return documentBefore == document || documentAfter == document; }
+
 private:
     DesignHistory& history;
     std::shared_ptr<DesignState> before;
@@ -54,13 +56,28 @@ void DesignHistory::reset(std::shared_ptr<DesignState> state)
 {
     ClearCommands();
     currentState = std::move(state);
-    markSaved();
+    savedStates.clear();
+    markSaved(wxString());
     SetMenuStrings();
+}
+
+bool DesignHistory::isModified() const
+{
+    const auto saved = savedStates.find(currentDocument);
+    return saved == savedStates.end() || !samePatch(*saved->second, *currentState);
+}
+
+void DesignHistory::markSaved(const wxString& document)
+{
+    currentDocument = document;
+    savedStates[document] = currentState;
 }
 
 void DesignHistory::record(const wxString& name, std::shared_ptr<DesignState> after,
                            std::optional<wxString> documentBefore, std::optional<wxString> documentAfter)
 {
+    if (documentAfter)
+        currentDocument = *documentAfter;
     auto* command = new DesignCommand(*this, name, currentState, after, std::move(documentBefore), std::move(documentAfter));
     currentState = std::move(after);
     Submit(command);
@@ -69,6 +86,8 @@ void DesignHistory::record(const wxString& name, std::shared_ptr<DesignState> af
 void DesignHistory::restore(const std::shared_ptr<DesignState>& state, const std::optional<wxString>& document)
 {
     currentState = state;
+    if (document)
+        currentDocument = *document;
     if (host != nullptr)
         host->showDesign(*state, document);
 }
@@ -87,8 +106,26 @@ std::size_t DesignHistory::memoryInUse() const
 void DesignHistory::Store(wxCommand* command)
 {
     wxCommandProcessor::Store(command);
-    while (m_commands.GetCount() > 1 && memoryInUse() > memoryCap)
+    bool forgot = false;
+    while (m_commands.GetCount() > 1 && memoryInUse() > memoryCap) {
         forgetOldest();
+        forgot = true;
+    }
+    if (forgot)
+        forgetUnreachableFiles();
+}
+
+void DesignHistory::forgetUnreachableFiles()
+{
+    std::erase_if(savedStates, [this](const auto& saved) {
+        const wxString& document = saved.first;
+        if (document == currentDocument)
+            return false;
+        for (const wxObject* item : GetCommands())
+            if (static_cast<const DesignCommand*>(item)->leadsTo(document))
+                return false;
+        return true;
+    });
 }
 
 void DesignHistory::forgetOldest()

@@ -1,14 +1,16 @@
 #pragma once
 
 // The undo history of the design. Every edit is one command holding the state
-// before and after it; undo and redo put one of those back whole. The current
-// state is also what decides whether the design has unsaved changes.
+// before and after it; undo and redo put one of those back whole. It also
+// knows which file the current state belongs to and what that file holds,
+// which decides whether the design has unsaved changes.
 
 #include "DesignState.h"
 
 #include <wx/cmdproc.h>
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -32,7 +34,8 @@ public:
     void setMemoryCap(std::size_t bytes) { memoryCap = bytes; }
 
     void setHost(DesignHost* host) { this->host = host; }
-    // Starts afresh from `state`, forgetting every command; it counts as saved.
+    // Starts afresh from `state`, the design of a window that has no file
+    // yet, forgetting every command and every file.
     void reset(std::shared_ptr<DesignState> state);
 
     // Records an edit whose changes are already made: `after` becomes the
@@ -43,8 +46,14 @@ public:
                 std::optional<wxString> documentAfter = std::nullopt);
 
     const std::shared_ptr<DesignState>& current() const { return currentState; }
-    bool isModified() const { return currentState->id != savedId; }
-    void markSaved() { savedId = currentState->id; }
+    // Whether a Save would write anything else than the current document's
+    // file holds, as far as this program saved or opened it last. Unsaved,
+    // the start-up design is what "holds" it. Wherever undo, redo or a
+    // cancelled render lead, a design equal to its file is unmodified.
+    bool isModified() const;
+    // The current state is what `document` now holds ("" for none yet), and
+    // the design belongs to it from now on.
+    void markSaved(const wxString& document);
     std::size_t memoryInUse() const;
 
     // Called by the commands.
@@ -54,9 +63,13 @@ public:
 
 private:
     void forgetOldest();
+    // Drops what files hold that the history can no longer lead back to.
+    void forgetUnreachableFiles();
 
     DesignHost* host = nullptr;
     std::size_t memoryCap = defaultMemoryCap;
     std::shared_ptr<DesignState> currentState;
-    long savedId = 0;
+    wxString currentDocument;  // the file the current state belongs to; "" for none
+    // The state each file was saved or opened in last, by file name.
+    std::map<wxString, std::shared_ptr<DesignState>> savedStates;
 };

@@ -2,6 +2,7 @@
 
 #include "PartialRenderer.h"
 #include "RenderProgress.h"
+#include "ThreadPriority.h"
 #include "Wave1.h"
 
 #include <algorithm>
@@ -30,6 +31,9 @@ struct DesignSound::Job {
 
     void run(DesignSound& owner)
     {
+        // Below the window and the sound, and so are the threads the render
+        // starts: a render may take both cores, but never from them.
+        lowerThisThreadsPriority();
         Wave1 mix(count, rate);
         const bool rendered = renderPartials(mix, partials, pitchRatio, envAmp, {0, &progress});
         if (rendered) {
@@ -138,11 +142,16 @@ void DesignSound::cancel()
     showActivity(wxString());
 }
 
+double DesignSound::renderProgress() const
+{
+    return job != nullptr ? job->progress.fraction() : 0.0;
+}
+
 void DesignSound::showProgress()
 {
     if (job == nullptr)
         return;
-    const int percent = static_cast<int>(job->progress.fraction() * 100.0);
+    const int percent = static_cast<int>(renderProgress() * 100.0);
     showActivity(wxString::Format("Rendering %d%%  (Esc cancels)", percent));
 }
 

@@ -28,6 +28,8 @@ public:
     // `mayRender` false a mix that is not ready is left for a later show().
     void show(const std::shared_ptr<DesignState>& state, bool mayRender = true);
     bool isRendering() const { return job != nullptr; }
+    // How far the render on its way has come, 0 to 1.
+    double renderProgress() const;
     // Stops the render on its way; the sounds stay as they are.
     void cancel();
 

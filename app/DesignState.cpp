@@ -76,10 +76,14 @@ bool sameMixInputs(const DesignState& a, const DesignState& b)
            sameRatios(a.design.pitchCurve, b.design.pitchCurve);
 }
 
+bool samePatch(const DesignState& a, const DesignState& b)
+{
+    return sameMixInputs(a, b) && a.design.pitch == b.design.pitch && sameSpectrum(a.design.spectrum, b.design.spectrum) &&
+           samePitchRows(a.design.pitchCurve, b.design.pitchCurve) && a.design.timeEnvelope == b.design.timeEnvelope;
+}
+
 bool sameDesign(const DesignState& a, const DesignState& b)
 {
-    return sameMixInputs(a, b) && a.design.pitch == b.design.pitch && a.fundamental == b.fundamental &&
-           sameSpectrum(a.design.spectrum, b.design.spectrum) && samePitchRows(a.design.pitchCurve, b.design.pitchCurve) &&
-           a.design.timeEnvelope == b.design.timeEnvelope && a.form.partialCount == b.form.partialCount &&
+    return samePatch(a, b) && a.fundamental == b.fundamental && a.form.partialCount == b.form.partialCount &&
            a.form.message == b.form.message && a.enveloped == b.enveloped;
 }

@@ -50,5 +50,8 @@ void applyDesign(const DesignState& state);
 // Whether two states render the same mix: the same partials in the same
 // order, pitch ratios and end levels.
 bool sameMixInputs(const DesignState& a, const DesignState& b);
+// Whether a Save writes the same patch for both: partials, every curve and
+// the pitch.
+bool samePatch(const DesignState& a, const DesignState& b);
 // Whether two states are the same design with the same form fields and output.
 bool sameDesign(const DesignState& a, const DesignState& b);

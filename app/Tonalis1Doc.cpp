@@ -27,7 +27,7 @@ void CTonalis1Doc::Modify(bool modified)
 {
     wxDocument::Modify(modified);
     if (!modified && GetCommandProcessor() != nullptr && designHistory().current() != nullptr)
-        designHistory().markSaved();
+        designHistory().markSaved(GetFilename());
 }
 
 bool CTonalis1Doc::OnSaveModified()

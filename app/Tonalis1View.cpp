@@ -11,6 +11,7 @@
 #include "PitchCheck.h"
 #include "Pitch.h"
 #include "PianoStrip.h"
+#include "RenderWait.h"
 #include "ReplaceFile.h"
 #include "Resources.h"
 #include "TD.h"
@@ -408,7 +409,7 @@ void CTonalis1View::newDesign()
     UpdateData(false);
     setDocumentPath(wxString());
     recordEdit("New", true, false, previousPath, wxString());
-    history().markSaved();
+    history().markSaved(wxString());
     fitFrame();
     repaintForm();
     updateTitle();
@@ -601,7 +602,7 @@ bool CTonalis1View::savePatchTo(const wxString& path)
         return false;
     }
     setDocumentPath(path);
-    history().markSaved();
+    history().markSaved(path);
     GetDocument()->GetDocumentManager()->AddFileToHistory(path);
     updateTitle();
     return true;
@@ -621,10 +622,25 @@ void CTonalis1View::exportSound()
         // got its extension is asked about here.
         if (choice.path != typed && std::filesystem::exists(choice.path) && !askToReplace(choice.path))
             return;
+        // The sound of the design as it stands, not the one before the edit.
+        if (!waitForRender("Export Sound"))
+            return;
         writeSoundFile(choice.path, outWave, choice.format);
     } catch (const std::exception& error) {
         showMessage(GetFrame(), wxString::FromUTF8(error.what()));
     }
+}
+
+bool CTonalis1View::waitForRender(const wxString& title)
+{
+    if (!isRendering())
+        return true;
+    RenderWait wait(GetFrame(), title, [this]() -> std::optional<double> {
+        if (!isRendering())
+            return std::nullopt;
+        return sound->renderProgress();
+    });
+    return wait.ShowModal() == wxID_OK;
 }
 
 bool CTonalis1View::askToReplace(const std::filesystem::path& path)
@@ -671,7 +687,7 @@ bool CTonalis1View::loadPatchFrom(const wxString& path)
     setDocumentPath(path);
     UpdateData(false);
     recordEdit("Open", true, true, previousPath, path);
-    history().markSaved();
+    history().markSaved(path);
     updateTitle();
     form->Refresh();
     return true;

@@ -56,8 +56,9 @@ public:
     bool savePatchTo(const wxString& path);
     // Saves where the design belongs, asking for a name when it has none.
     bool saveToDocument();
-    // Writes outWave as a sound file chosen in a dialog, in the type its
-    // extension or the dialog's type list names.
+    // Writes the sound of the design shown as a sound file chosen in a
+    // dialog, in the type its extension or the dialog's type list names;
+    // first waits for a render on its way.
     void exportSound();
     // Back to the design the program starts with, "Untitled".
     void newDesign();
@@ -125,6 +126,9 @@ private:
     wxString askPatchPath(bool saving);
     // Asks before replacing a file the save dialog did not ask about.
     bool askToReplace(const std::filesystem::path& path);
+    // Waits for a render on its way, showing its progress; false when the
+    // wait was given up.
+    bool waitForRender(const wxString& title);
     FormFields formFields() const;
     void setFormFields(const FormFields& fields);
     // Records the edit just made to the sound model and the form, and brings

@@ -2,10 +2,13 @@
 // toolkit starts, so they work without a display; everything else goes to
 // wxWidgets, whose command line takes one optional patch file.
 
+#include "CommandLineArguments.h"
 #include "Tonalis1.h"
 #include "Tonalis1Version.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +48,17 @@ void printHelp()
                stdout);
 }
 
+// An answer counts as given only once it is written: into a full device or a
+// closed pipe, the exit status says that it was not.
+int statusAfterAnswering()
+{
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+        return 0;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "tonalis1: cannot write to standard output: %s\n", std::strerror(error));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -52,10 +66,10 @@ int main(int argc, char** argv)
     switch (earlyAnswer(argc, argv)) {
     case EarlyAnswer::help:
         printHelp();
-        return 0;
+        return statusAfterAnswering();
     case EarlyAnswer::version:
         std::printf("tonalis1 %s\n", tonalis1Version);
-        return 0;
+        return statusAfterAnswering();
     case EarlyAnswer::none:
         break;
     }
@@ -66,7 +80,6 @@ int main(int argc, char** argv)
     std::string nameOption = std::string("--name=") + tonalis1AppId;
     std::vector<char*> arguments(argv, argv + argc);
     arguments.insert(arguments.begin() + 1, nameOption.data());
-    int count = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    return wxEntry(count, arguments.data());
+    CommandLineArguments wide(static_cast<int>(arguments.size()), arguments.data());
+    return wxEntry(wide.count(), wide.values());
 }

@@ -2,15 +2,14 @@
 
 #include "NoteRender.h"
 #include "SoundDevice.h"
+#include "ThreadPriority.h"
 
 #include <portaudio.h>
-#if defined(__linux__)
-#include <pa_linux_alsa.h>
-#endif
 
 struct InstrumentPlayer::Stream {
     PaStream* handle = nullptr;
     LiveInstrument* instrument = nullptr;
+    bool askedForRealTime = false;  // only the callback touches it
 };
 
 namespace {
@@ -19,6 +18,11 @@ int mixVoices(const void*, void* output, unsigned long frames, const PaStreamCal
               PaStreamCallbackFlags, void* userData)
 {
     auto& stream = *static_cast<InstrumentPlayer::Stream*>(userData);
+    // Real-time scheduling where the system grants it (JACK's threads have it already).
+    if (!stream.askedForRealTime) {
+        raiseThisThreadToRealTime();
+        stream.askedForRealTime = true;
+    }
     stream.instrument->process(static_cast<float*>(output), static_cast<int>(frames));
     return paContinue;
 }
@@ -42,20 +46,6 @@ int streamRate(const PaStreamParameters& parameters, const LiveInstrument* exist
     if (Pa_IsFormatSupported(nullptr, &parameters, noteSampleRate) == paFormatIsSupported)
         return noteSampleRate;
     return static_cast<int>(Pa_GetDeviceInfo(parameters.device)->defaultSampleRate);
-}
-
-// Real-time scheduling for the callback where the system grants it; JACK's
-// own threads have it already.
-void askForRealTime(PaStream* handle, PaDeviceIndex device)
-{
-#if defined(__linux__)
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-    if (info != nullptr && Pa_GetHostApiInfo(info->hostApi)->type == paALSA)
-        PaAlsa_EnableRealtimeScheduling(handle, 1);
-#else
-    (void)handle;
-    (void)device;
-#endif
 }
 
 std::string describe(PaError error)
@@ -102,10 +92,8 @@ bool InstrumentPlayer::start(std::string& reason)
     opened->instrument = live.get();
     PaError error = Pa_OpenStream(&opened->handle, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
                                   paClipOff | paDitherOff, mixVoices, opened.get());
-    if (error == paNoError) {
-        askForRealTime(opened->handle, device);
+    if (error == paNoError)
         error = Pa_StartStream(opened->handle);
-    }
     if (error != paNoError) {
         if (opened->handle != nullptr)
             Pa_CloseStream(opened->handle);

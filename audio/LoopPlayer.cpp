@@ -2,6 +2,7 @@
 
 #include "SoundDevice.h"
 #include "SoundIO.h"
+#include "ThreadPriority.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,13 +14,21 @@
 
 namespace {
 using Block = std::vector<std::int16_t>;
-}
+
+// The device buffer Loop asks for. A block changes only at a repetition
+// boundary, so a deep buffer costs nothing but the time until an edit is
+// heard (this much more at most); it lets the sound ride out the moments in
+// which renders and the window keep the callback's thread from running,
+// where the device's own suggestion (about 35 ms on PulseAudio) gave gaps.
+constexpr double loopLatencySeconds = 0.2;
+}  // namespace
 
 struct LoopPlayer::Stream {
     PaStream* handle = nullptr;
     // Only the callback touches these two while the stream runs.
     std::unique_ptr<Block> playing;
     std::size_t position = 0;
+    bool askedForRealTime = false;
     // Handed between the threads under the lock.
     std::mutex lock;
     std::unique_ptr<Block> pending;   // the next block, not yet playing
@@ -45,6 +54,10 @@ int loopCallback(const void*, void* output, unsigned long frames, const PaStream
                  PaStreamCallbackFlags, void* userData)
 {
     auto& stream = *static_cast<LoopPlayer::Stream*>(userData);
+    if (!stream.askedForRealTime) {
+        raiseThisThreadToRealTime();
+        stream.askedForRealTime = true;
+    }
     auto* out = static_cast<std::int16_t*>(output);
     std::size_t written = 0;
     while (written < frames) {
@@ -98,9 +111,9 @@ bool LoopPlayer::start(std::vector<std::int16_t> block, int rate)
     parameters.device = soundServiceOutputDevice();
     parameters.channelCount = 1;
     parameters.sampleFormat = paInt16;
-    // The high latency, as for Play: a starved stream would put gaps into
-    // what must be one unbroken sound.
-    parameters.suggestedLatency = Pa_GetDeviceInfo(parameters.device)->defaultHighOutputLatency;
+    // A starved stream would put gaps into what must be one unbroken sound.
+    parameters.suggestedLatency =
+        std::max(loopLatencySeconds, Pa_GetDeviceInfo(parameters.device)->defaultHighOutputLatency);
     PaError error = Pa_OpenStream(&opened->handle, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
                                   paClipOff | paDitherOff, loopCallback, opened.get());
     if (error == paNoError)

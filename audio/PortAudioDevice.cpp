@@ -4,6 +4,7 @@
 
 #include "SoundDevice.h"
 #include "SoundIO.h"
+#include "ThreadPriority.h"
 
 #include <algorithm>
 #include <atomic>
@@ -56,6 +57,10 @@ int checkFormat(int rate, int channels)
     return paNoError;
 }
 
+// A recording is never listened to as it is made, so its device buffer can
+// be deep: one that a busy machine starved would lose what was played.
+constexpr double captureLatencySeconds = 0.2;
+
 PaStreamParameters defaultDevice(PaDeviceIndex device, int channels, bool output)
 {
     const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
@@ -65,7 +70,8 @@ PaStreamParameters defaultDevice(PaDeviceIndex device, int channels, bool output
     parameters.sampleFormat = paInt16;
     // The high latency: the caller waits for a whole block anyway, and a
     // larger device buffer keeps a busy machine from starving the stream.
-    parameters.suggestedLatency = output ? info->defaultHighOutputLatency : info->defaultHighInputLatency;
+    parameters.suggestedLatency = output ? info->defaultHighOutputLatency
+                                         : std::max(captureLatencySeconds, info->defaultHighInputLatency);
     return parameters;
 }
 
@@ -96,6 +102,7 @@ struct SoundOutDevice {
     unsigned long paddedFrames = 0;
     // Stream time by which the block's last sample has surely been heard.
     double heardBy = 0;
+    bool askedForRealTime = false;
 };
 
 // The capture device fills the buffer it has been handed, if any.
@@ -108,9 +115,21 @@ struct SoundInDevice {
     std::size_t filledFrames = 0;
     // The stream has stopped for good; it will fill nothing more.
     std::atomic<bool> ended{false};
+    bool askedForRealTime = false;  // only PortAudio's thread touches it
 };
 
 namespace {
+
+// Once, from the stream's own thread: a callback that waits for a core puts
+// a gap into the sound, so it asks to run before everything else.
+template <typename Device>
+void askForRealTimeOnce(Device& device)
+{
+    if (device.askedForRealTime)
+        return;
+    raiseThisThreadToRealTime();
+    device.askedForRealTime = true;
+}
 
 void takeUpHandedOverBlock(SoundOutDevice& device)
 {
@@ -138,6 +157,7 @@ int playCallback(const void*, void* output, unsigned long frames,
                  const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags, void* userData)
 {
     SoundOutDevice& device = *static_cast<SoundOutDevice*>(userData);
+    askForRealTimeOnce(device);
     if (device.block == nullptr)
         takeUpHandedOverBlock(device);
 
@@ -191,6 +211,7 @@ int captureCallback(const void* input, void*, unsigned long frames,
                     const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* userData)
 {
     SoundInDevice& device = *static_cast<SoundInDevice*>(userData);
+    askForRealTimeOnce(device);
     SoundHeader* header = device.header.load(std::memory_order_acquire);
     if (header == nullptr || input == nullptr)
         return paContinue;

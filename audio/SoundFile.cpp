@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -137,10 +139,14 @@ bool holdsTheSamples(SNDFILE* file, const Wave1& wave, SoundFileFormat format)
 }
 
 // Refuses the written file unless its header and its content are complete.
+// Read through the temporary file's own descriptor: it has no name yet, and
+// its permission bits, the replaced file's, may not let it be opened again.
 void checkComplete(const ReplaceFile& file, const Wave1& wave, SoundFileFormat format)
 {
+    if (::lseek(file.descriptor(), 0, SEEK_SET) != 0)
+        file.fail(std::strerror(errno));
     SF_INFO info{};
-    const SndfileHandle in(sf_open(file.temporaryPath().c_str(), SFM_READ, &info));
+    const SndfileHandle in(sf_open_fd(file.descriptor(), SFM_READ, &info, SF_FALSE));
     if (!in)
         file.fail(std::string("the written file cannot be read back: ") + sf_strerror(nullptr));
     if (info.format != sndfileFormat(format) || info.channels != 1 || info.samplerate != wave.rate)
@@ -153,6 +159,100 @@ void checkComplete(const ReplaceFile& file, const Wave1& wave, SoundFileFormat f
                   std::to_string(wave.count) + " samples)");
     if (wave.count > 0 && !holdsTheSamples(in.get(), wave, format))
         file.fail("the written file does not hold the samples that were written");
+}
+
+// ------------------------------------------------------- writing
+
+// libsndfile writes through these, so that the first failure of the file
+// system is known as it was: libsndfile's own message for it depends on the
+// format and often names something else ("problem with initialization of the
+// flac decoder" for a full disk).
+struct DescriptorWriter {
+    int fd;
+    int firstError = 0;  // errno of the first write that failed
+};
+
+DescriptorWriter& writerOf(void* user)
+{
+    return *static_cast<DescriptorWriter*>(user);
+}
+
+sf_count_t lengthOfFile(void* user)
+{
+    struct stat status {};
+    return ::fstat(writerOf(user).fd, &status) == 0 ? status.st_size : -1;
+}
+
+sf_count_t seekInFile(sf_count_t offset, int whence, void* user)
+{
+    return ::lseek(writerOf(user).fd, offset, whence);
+}
+
+sf_count_t readFromFile(void* buffer, sf_count_t count, void* user)
+{
+    sf_count_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(writerOf(user).fd, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+// Once a write has failed the file is lost, and what follows is passed over
+// as if written: libsndfile then goes its ordinary way to the end and frees
+// what it holds, where its failure paths may not (a failed Ogg header left
+// the encoder's memory behind).
+sf_count_t writeToFile(const void* bytes, sf_count_t count, void* user)
+{
+    DescriptorWriter& writer = writerOf(user);
+    sf_count_t done = 0;
+    while (done < count && writer.firstError == 0) {
+        const ssize_t put = ::write(writer.fd, static_cast<const char*>(bytes) + done, static_cast<size_t>(count - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            writer.firstError = put < 0 ? errno : EIO;
+        else
+            done += put;
+    }
+    return count;
+}
+
+sf_count_t positionInFile(void* user)
+{
+    return ::lseek(writerOf(user).fd, 0, SEEK_CUR);
+}
+
+SF_VIRTUAL_IO descriptorIo{lengthOfFile, seekInFile, readFromFile, writeToFile, positionInFile};
+
+// Writes the samples through `writer` in `format`. On failure the file
+// system's own reason comes first: libsndfile's word for it depends on the
+// format, and asked for a message it lacks, libsndfile prints a line of its
+// own on standard output.
+void encodeSamples(const ReplaceFile& file, DescriptorWriter& writer, const Wave1& wave, SoundFileFormat format)
+{
+    const auto fail = [&](const std::function<std::string()>& libraryReason) {
+        file.fail(writer.firstError != 0 ? std::string(std::strerror(writer.firstError)) : libraryReason());
+    };
+    SF_INFO info{};
+    info.samplerate = wave.rate;
+    info.channels = 1;
+    info.format = sndfileFormat(format);
+    SndfileHandle out(sf_open_virtual(&descriptorIo, SFM_WRITE, &info, &writer));
+    if (!out)
+        fail([] { return sf_strerror(nullptr); });
+    // A float WAV would otherwise carry a PEAK chunk stamped with the time.
+    sf_command(out.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    if (writeSamples(out.get(), wave, format) != wave.count)
+        fail([&] { return sf_strerror(out.get()); });
+    if (sf_close(out.release()) != 0)
+        fail([] { return "the file could not be completed"; });
+    if (writer.firstError != 0)  // a failed write that libsndfile let pass
+        file.fail(std::strerror(writer.firstError));
 }
 
 // ---------------------------------------------------------------- Ogg
@@ -274,19 +374,8 @@ SoundFileChoice chooseSoundFile(const fs::path& path, SoundFileFormat chosen)
 void writeSoundFile(const fs::path& path, const Wave1& wave, SoundFileFormat format)
 {
     ReplaceFile file(path);
-    SF_INFO info{};
-    info.samplerate = wave.rate;
-    info.channels = 1;
-    info.format = sndfileFormat(format);
-    SndfileHandle out(sf_open_fd(file.descriptor(), SFM_WRITE, &info, SF_FALSE));
-    if (!out)
-        file.fail(sf_strerror(nullptr));
-    // A float WAV would otherwise carry a PEAK chunk stamped with the time.
-    sf_command(out.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    if (writeSamples(out.get(), wave, format) != wave.count)
-        file.fail(sf_strerror(out.get()));
-    if (sf_close(out.release()) != 0)
-        file.fail("the file could not be completed");
+    DescriptorWriter writer{file.descriptor()};
+    encodeSamples(file, writer, wave, format);
     if (format == SoundFileFormat::oggVorbis)
         makeOggDeterministic(file, wave);
     checkComplete(file, wave, format);

@@ -20,6 +20,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -177,12 +180,39 @@ SoundOutput soundOutput(const Options& options)
     return {*options.output, format};
 }
 
+// Whether saves to two names write one file, existing or not: "tone.wav",
+// "./tone.wav" and a link to it all write the same file. A name whose links
+// loop writes nothing, and its save says so.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error))
+        return true;
+    // Absolute first: of a relative name none of whose parts exists yet,
+    // weakly_canonical gives the name back unchanged.
+    const auto resolved = [&](const std::string& name) {
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(fileSavedTo(name), error), error);
+    };
+    try {
+        const std::filesystem::path first = resolved(a);
+        if (error)
+            return false;
+        const std::filesystem::path second = resolved(b);
+        return !error && first == second;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 void checkSomethingToDo(const Options& options)
 {
     if (!options.pitch && !options.patch)
         throw UsageError("give --pitch HZ or --patch FILE.tnw");
     if (!options.output && !options.savePatch && !options.play)
         throw UsageError("nothing to write: give -o FILE.wav, --save-patch FILE.tnw or --play");
+    // The patch would replace the sound just written.
+    if (options.output && options.savePatch && sameFile(*options.output, *options.savePatch))
+        throw UsageError("-o and --save-patch name the same file, \"" + *options.savePatch + "\"");
     // More columns than samples would leave the time curves with no sample to shape.
     if (options.width < 1 || options.width > outWave.count)
         throw UsageError("--width: " + std::to_string(options.width) + " is not between 1 and " +
@@ -225,6 +255,18 @@ int run(const Options& options, const std::optional<SoundOutput>& sound)
     return 0;
 }
 
+// --help and --version succeed only once their answer has been written:
+// into a full device or a closed pipe they fail like any other output.
+int statusAfterAnswering(int status)
+{
+    std::cout.flush();
+    if (std::fflush(stdout) == 0 && std::cout.good() && std::ferror(stdout) == 0)
+        return status;
+    const int error = errno != 0 ? errno : EIO;
+    std::cerr << programName << ": cannot write to standard output: " << std::strerror(error) << '\n';
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -244,7 +286,9 @@ int main(int argc, char** argv)
             options.output ? std::optional<SoundOutput>(soundOutput(options)) : std::nullopt;
         return run(options, sound);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? 0 : 2;  // --help and --version are not errors
+        if (app.exit(error) != 0)
+            return 2;
+        return statusAfterAnswering(0);  // --help and --version are not errors
     } catch (const UsageError& error) {
         std::cerr << programName << ": " << error.what() << '\n';
         return 2;

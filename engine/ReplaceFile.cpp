@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <random>
 #include <system_error>
@@ -17,17 +18,46 @@ namespace {
 // Links followed before a chain counts as a loop; the kernel gives up at 40 too.
 constexpr int maxLinkHops = 40;
 
+constexpr std::string_view temporaryPrefix = ".tonalis1-";
+constexpr std::string_view temporaryLetters = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr size_t temporaryRandomLetters = 8;
+
 // ".tonalis1-" and 8 letters or digits: far below any file system's name
 // limit, whatever the length of the target's own name, and hidden from
 // folder listings should a crash leave one behind.
 fs::path temporaryName()
 {
-    static constexpr char letters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     thread_local std::mt19937_64 generator{std::random_device{}()};
-    std::string name = ".tonalis1-";
-    for (int i = 0; i < 8; ++i)
-        name += letters[generator() % (sizeof letters - 1)];
+    std::string name(temporaryPrefix);
+    for (size_t i = 0; i < temporaryRandomLetters; ++i)
+        name += temporaryLetters[generator() % temporaryLetters.size()];
     return name;
+}
+
+bool isTemporaryName(std::string_view name)
+{
+    return name.size() == temporaryPrefix.size() + temporaryRandomLetters && name.starts_with(temporaryPrefix) &&
+           name.find_first_not_of(temporaryLetters, temporaryPrefix.size()) == std::string_view::npos;
+}
+
+// Where anonymous temporary files are not to be had, a killed save leaves
+// its temporary file behind: the next save in the folder removes the ones
+// that are surely abandoned, its own user's and older than a day. Nothing
+// here may make the save itself fail.
+void removeStaleTemporaries(const fs::path& folder)
+{
+    std::error_code error;
+    fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, error);
+    const std::time_t now = std::time(nullptr);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const fs::path& path = entries->path();
+        struct stat status {};
+        if (!isTemporaryName(path.filename().native()) || ::lstat(path.c_str(), &status) != 0)
+            continue;
+        if (S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            now - status.st_mtime > ReplaceFile::staleAfterSeconds)
+            ::unlink(path.c_str());
+    }
 }
 
 std::optional<struct stat> statOf(const fs::path& path)
@@ -60,6 +90,26 @@ void syncFolder(const fs::path& folder)
     ::close(fd);
 }
 
+// The errors with which open refuses O_TMPFILE itself: a kernel that does
+// not know it (it then sees O_DIRECTORY on a folder), or a file system
+// without it.
+bool lacksAnonymousFiles(int error)
+{
+    return error == EISDIR || error == EOPNOTSUPP || error == EINVAL;
+}
+
+// Gives the anonymous file open as fd the name `name`. Through /proc, which
+// any process may use; without /proc, AT_EMPTY_PATH, which needs a privilege.
+int linkAnonymous(int fd, const fs::path& name)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
+    return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 std::string cannotWrite(const fs::path& path, const std::string& reason)
@@ -76,42 +126,87 @@ ReplaceFile::ReplaceFile(fs::path targetPath) : target(std::move(targetPath))
 {
     if (target.filename().empty())
         fail("no file name given");
-    destination = target;
+    // Whatever the links lead to, which only the kernel can tell for links
+    // of its own such as /dev/stdout: a pipe or a device is not replaced.
+    if (const std::optional<struct stat> reached = statOf(target); reached && !S_ISDIR(reached->st_mode) &&
+                                                                   !S_ISREG(reached->st_mode))
+        fail("not a regular file");
+    destination = fileSavedTo(target);
+    checkDestination();
+    const std::optional<struct stat> existing = statOf(destination);
+    createTemporary(existing ? existing->st_mode & 0777 : 0666);
+}
+
+fs::path fileSavedTo(const fs::path& path)
+{
+    fs::path file = path;
     for (int hops = 0;; ++hops) {
         struct stat status {};
-        if (::lstat(destination.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-            break;
+        if (::lstat(file.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return file;
         if (hops == maxLinkHops)
-            fail(std::strerror(ELOOP));
+            throw FileError(cannotWrite(path, std::strerror(ELOOP)));
         std::error_code error;
-        const fs::path link = fs::read_symlink(destination, error);
+        const fs::path link = fs::read_symlink(file, error);
         if (error)
-            fail(error.message());
-        destination = link.is_absolute() ? link : destination.parent_path() / link;
+            throw FileError(cannotWrite(path, error.message()));
+        file = link.is_absolute() ? link : file.parent_path() / link;
     }
+}
 
-    if (const std::optional<struct stat> existing = statOf(destination)) {
-        if (S_ISDIR(existing->st_mode))
-            fail(std::strerror(EISDIR));
-        if (!S_ISREG(existing->st_mode))
-            fail("not a regular file");
-        if (const int refusal = writeRefusal(destination, existing->st_mode); refusal != 0)
-            fail(std::strerror(refusal));
-    } else if (errno != ENOENT) {
+void ReplaceFile::checkDestination()
+{
+    const std::optional<struct stat> existing = statOf(destination);
+    if (!existing) {
+        if (errno != ENOENT)
+            fail(std::strerror(errno));
+        return;
+    }
+    if (S_ISDIR(existing->st_mode))
+        fail(std::strerror(EISDIR));
+    if (!S_ISREG(existing->st_mode))
+        fail("not a regular file");
+    if (const int refusal = writeRefusal(destination, existing->st_mode); refusal != 0)
+        fail(std::strerror(refusal));
+}
+
+// `mode` is the replaced file's, or 0666 for a new file; the kernel applies
+// the umask and any default ACL of the folder, as for any new file.
+void ReplaceFile::createTemporary(mode_t mode)
+{
+    const fs::path folder = destination.parent_path();
+    removeStaleTemporaries(folder);
+    fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0)
+        return;
+    if (!lacksAnonymousFiles(errno))
         fail(std::strerror(errno));
-    }
-
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = destination.parent_path() / temporaryName();
-        // 0666 lets the kernel apply the umask and any default ACL of the
-        // folder, as for any new file.
-        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const fs::path candidate = folder / temporaryName();
+        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             temporary = candidate;
             return;
         }
         if (errno != EEXIST)
             fail(std::strerror(errno));
+    }
+    fail("no free temporary name");
+}
+
+void ReplaceFile::nameTemporary()
+{
+    if (!temporary.empty())
+        return;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = destination.parent_path() / temporaryName();
+        const int error = linkAnonymous(fd, candidate);
+        if (error == 0) {
+            temporary = candidate;
+            return;
+        }
+        if (error != EEXIST)
+            fail(std::strerror(error));
     }
     fail("no free temporary name");
 }
@@ -153,6 +248,8 @@ void ReplaceFile::commit()
     }
     if (::fsync(fd) != 0)
         fail(std::strerror(errno));
+    // Named only now: a save killed before this point leaves nothing.
+    nameTemporary();
     const int closing = fd;
     fd = -1;  // closed, or lost: Linux frees the descriptor even when close fails
     if (::close(closing) != 0)

@@ -2,6 +2,7 @@
 
 #include "NoteSampleMaker.h"
 #include "RenderProgress.h"
+#include "ThreadPriority.h"
 
 #include <algorithm>
 #include <chrono>
@@ -159,6 +160,8 @@ std::bitset<VoiceEngine::noteCount> LiveInstrument::soundingNotes() const
 
 void LiveInstrument::work()
 {
+    // Renders wait; the sound and the window never do.
+    lowerThisThreadsPriority();
     std::vector<int> refresh;
     long refreshFor = 0;
     while (!stopping.load()) {

@@ -4,12 +4,20 @@
 #include "LoopPlayer.h"
 #include "SoundIO.h"
 #include "SoundPlayer.h"
+#include "ThreadPriority.h"
 #include "Wave1.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <thread>
+
+#include <sched.h>
 
 namespace {
 
@@ -45,12 +53,68 @@ std::vector<std::int16_t> record(double seconds, const std::function<void()>& me
     EXPECT_EQ(soundInOpen(testRate, 1, frames), 1);
     if (meanwhile)
         meanwhile();
-    EXPECT_EQ(soundInRead(recording.data()), frames);
+    // The recording is the capture's first buffer, taken as it fills up;
+    // soundInRead would hand the device a second one, which the close then
+    // waits to see filled too.
+    while (soundInIsReady() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::copy_n(soundInBuffer(0), frames, recording.begin());
     soundInClose();
     return recording;
 }
 
+// Whether some thread of this process runs with real-time scheduling.
+bool aThreadRunsInRealTime()
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), {});
+        // The policy is field 41; the fields after the name count from 3.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        const std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+        if (field.size() > 38 && std::stoi(field[38]) == SCHED_FIFO)
+            return true;
+    }
+    return false;
+}
+
+// Whether a thread runs in real time within a few seconds, however busy the machine.
+bool aThreadSoonRunsInRealTime()
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!aThreadRunsInRealTime()) {
+        if (secondsSince(start) > 3.0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+bool systemGrantsRealTime()
+{
+    bool granted = false;
+    std::thread([&] { granted = raiseThisThreadToRealTime(); }).join();
+    return granted;
+}
+
 }  // namespace
+
+TEST(Loop, TheSoundsThreadRunsInRealTimeWhereTheSystemGrantsIt)
+{
+    if (!systemGrantsRealTime())
+        GTEST_SKIP() << "this system grants no real-time scheduling";
+    ASSERT_FALSE(aThreadRunsInRealTime());
+    LoopPlayer loop;
+    ASSERT_TRUE(loop.start(seriesBlock(220.0f), testRate));
+    EXPECT_TRUE(aThreadSoonRunsInRealTime()) << "Loop's";
+    loop.stop();
+    ASSERT_FALSE(aThreadRunsInRealTime());
+
+    SoundPlayer player;
+    player.play(seriesBlock(220.0f), testRate);
+    EXPECT_TRUE(aThreadSoonRunsInRealTime()) << "Play's";
+    player.stop();
+}
 
 TEST(Loop, RepeatsTheBlockWithoutAGapTakesAnEditAtTheNextRepetitionAndStopsToSilence)
 {

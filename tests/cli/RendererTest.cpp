@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -56,7 +57,9 @@ class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("renderer-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // Of this process alone: other checkouts may run the same test meanwhile.
+        folder = fs::temp_directory_path() / ("renderer-test-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -203,6 +206,10 @@ TEST_F(RendererTest, RefusesBadArgumentsWithOneLineAndWritesNothing)
         {"--pitch 220 --note H3 -o " + at("x.wav"), "--note: \"H3\" is neither a note number from 0 to 127 nor a name", 2},
         {"--pitch 220 --note 128 -o " + at("x.wav"), "--note: \"128\"", 2},
         {"--pitch 220 --note C3 --mix -o " + at("x.wav"), "excludes", 2},
+        // The patch would overwrite the sound, under any spelling of the name.
+        {"--pitch 220 -o " + at("same.wav") + " --save-patch " + (folder / "." / "same.wav").string(),
+         "-o and --save-patch name the same file", 2},
+        {"--pitch 220 -o /dev/stdout", "Cannot write \"/dev/stdout\": not a regular file", 1},  // a pipe here
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -275,7 +282,7 @@ TEST_F(RendererTest, PlayThatCannotPlayFailsWithTheSoundModulesReason)
               "tonalis1-render: the sound could not be played\n");
 }
 
-TEST_F(RendererTest, HelpAndVersionSucceed)
+TEST_F(RendererTest, HelpAndVersionSucceedOnlyOnceTheyAreWritten)
 {
     const Outcome help = render("--help");
     EXPECT_EQ(help.status, 0);
@@ -283,4 +290,10 @@ TEST_F(RendererTest, HelpAndVersionSucceed)
     const Outcome version = render("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "tonalis1-render 2.1\n");
+
+    for (const char* option : {"--help", "--version"}) {
+        const Outcome full = render(std::string(option) + " >/dev/full");
+        EXPECT_EQ(full.status, 1) << option;
+        EXPECT_EQ(full.err, "tonalis1-render: cannot write to standard output: No space left on device\n");
+    }
 }

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -83,8 +84,9 @@ class SoundFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-                 ("sound-file-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // Of this process alone: other checkouts may run the same test meanwhile.
+        folder = fs::temp_directory_path() / ("sound-file-test-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -277,5 +279,28 @@ TEST_F(SoundFileTest, AFileThatComesOutShortIsFoundBeforeItReplacesAnything)
         dropSamplesOfNextWrite(0);
         EXPECT_EQ(bytesOf(path), "the old file");
         EXPECT_EQ(filesInFolder(), 1);
+    }
+}
+
+TEST_F(SoundFileTest, AFullDiskIsReportedAsSuchForEveryTypeAndReplacesNothing)
+{
+    // Full from the start, within the header, within the samples.
+    for (const long room : {0L, 100L, 5000L}) {
+        for (const SoundFileType& type : soundFileTypes()) {
+            SCOPED_TRACE(std::string(type.name) + " with room for " + std::to_string(room) + " bytes");
+            const fs::path path = folder / ("kept." + std::string(type.extension));
+            std::ofstream(path) << "the old file";
+            leaveRoomOnDisk(room);
+            try {
+                writeSoundFile(path, createdSound(), type.format);
+                ADD_FAILURE() << "written";
+            } catch (const FileError& error) {
+                EXPECT_EQ(std::string(error.what()), "Cannot write \"" + path.string() + "\": No space left on device");
+            }
+            leaveRoomOnDisk(-1);
+            EXPECT_TRUE(bytesOf(path) == "the old file") << "the old file was replaced";
+            EXPECT_EQ(filesInFolder(), 1);
+            fs::remove(path);
+        }
     }
 }

@@ -235,7 +235,8 @@ protected:
     {
         PatchTest::SetUp();
         folder = std::filesystem::temp_directory_path() /
-                 ("hostile-patch-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("hostile-patch-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -18,7 +23,7 @@ class ReplaceFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("replace-file-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+        folder = fs::temp_directory_path() / ("replace-file-test-" + std::to_string(::getpid()) + "-" +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -68,7 +73,7 @@ TEST_F(ReplaceFileTest, AnUncommittedFileNeverReachesTheTarget)
     writeFileReplacing(target, "kept");
     {
         ReplaceFile abandoned(target);
-        std::ofstream(abandoned.temporaryPath()) << "half writ";
+        abandoned.write("half writ");
     }
     EXPECT_EQ(contentOf(target), "kept");
     EXPECT_EQ(filesInFolder(), 1);
@@ -260,4 +265,133 @@ TEST_F(ReplaceFileTest, AFailedFlushCloseOrRenameLeavesTheOldFileAndNoTemporaryO
         }
         EXPECT_EQ(filesInFolder(), 1) << "the temporary file stays behind";
     }
+}
+
+namespace {
+
+// The two ways a save makes its temporary file: anonymous, where the file
+// system has O_TMPFILE, and named from the start where it has not.
+struct TemporaryKind {
+    const char* name;
+    bool anonymous;
+};
+constexpr TemporaryKind temporaryKinds[] = {{"anonymous", true}, {"named", false}};
+
+class TemporaryKindScope {
+public:
+    explicit TemporaryKindScope(const TemporaryKind& kind) { refuseAnonymousFiles(!kind.anonymous); }
+    ~TemporaryKindScope() { refuseAnonymousFiles(false); }
+};
+
+bool hasAnonymousFiles(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+void setAge(const fs::path& path, std::time_t seconds)
+{
+    const timespec times[2] = {{std::time(nullptr) - seconds, 0}, {std::time(nullptr) - seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+}  // namespace
+
+TEST_F(ReplaceFileTest, WhileWritingTheTemporaryFileIsNoMoreReadableThanTheFileItReplaces)
+{
+    const UmaskScope mask(022);
+    const fs::path target = folder / "private.tnw";
+    writeFileReplacing(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    for (const TemporaryKind& kind : temporaryKinds) {
+        SCOPED_TRACE(kind.name);
+        if (kind.anonymous && !hasAnonymousFiles(folder))
+            continue;
+        const TemporaryKindScope scope(kind);
+        ReplaceFile file(target);
+        file.write(kind.name);
+        struct stat temporary {};
+        ASSERT_EQ(::fstat(file.descriptor(), &temporary), 0);
+        EXPECT_EQ(temporary.st_mode & 0777, 0600u);
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(modeOf(entry.path()) & 0077, 0u) << entry.path() << " is open to others";
+        EXPECT_EQ(filesInFolder(), kind.anonymous ? 1 : 2) << "an anonymous file has no name before the commit";
+        file.commit();
+        EXPECT_EQ(modeOf(target), 0600u);
+        EXPECT_EQ(contentOf(target), kind.name);
+    }
+}
+
+// The process is killed mid-save, as kill -9 or a power cut would end it.
+// An anonymous temporary file vanishes with it; a named one is removed by a
+// later save in the folder once it is a day old, and not before: it might
+// belong to a save still going on in another process.
+TEST_F(ReplaceFileTest, ASaveKilledMidwayLeavesNothingBehindForLong)
+{
+    const fs::path target = folder / "design.tnw";
+    for (const TemporaryKind& kind : temporaryKinds) {
+        SCOPED_TRACE(kind.name);
+        if (kind.anonymous && !hasAnonymousFiles(folder))
+            continue;
+        writeFileReplacing(target, "old");
+        const TemporaryKindScope scope(kind);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            ReplaceFile file(target);
+            file.write(std::string(1 << 20, 'x'));
+            const char written = 1;
+            (void)!::write(ready[1], &written, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char written = 0;
+        ASSERT_EQ(::read(ready[0], &written, 1), 1);
+        ::kill(saver, SIGKILL);
+        ::waitpid(saver, nullptr, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        EXPECT_EQ(contentOf(target), "old");
+
+        std::vector<fs::path> left;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path() != target)
+                left.push_back(entry.path());
+        ASSERT_EQ(left.size(), kind.anonymous ? 0u : 1u);
+        if (left.empty())
+            continue;
+        setAge(left[0], 60 * 60);
+        writeFileReplacing(folder / "other.tnw", "a save an hour later");
+        EXPECT_TRUE(fs::exists(left[0])) << "may belong to a save still under way";
+        setAge(left[0], ReplaceFile::staleAfterSeconds + 60);
+        writeFileReplacing(folder / "other.tnw", "a save a day later");
+        EXPECT_FALSE(fs::exists(left[0]));
+        fs::remove(folder / "other.tnw");
+    }
+}
+
+TEST_F(ReplaceFileTest, OnlyTheSavesOwnTemporaryNamesAreEverRemoved)
+{
+    const std::set<std::string> kept = {".tonalis1-abc", ".tonalis1-ABCD1234", ".tonalis1-abcd12345", "tonalis1-abcd1234",
+                                        "notes.txt", "design.tnw"};
+    for (const std::string& name : kept) {
+        std::ofstream(folder / name) << name;
+        setAge(folder / name, 10 * ReplaceFile::staleAfterSeconds);
+    }
+    fs::create_directory(folder / ".tonalis1-folder12");
+    setAge(folder / ".tonalis1-folder12", 10 * ReplaceFile::staleAfterSeconds);
+    std::ofstream(folder / ".tonalis1-abcd1234") << "left over";
+    setAge(folder / ".tonalis1-abcd1234", 10 * ReplaceFile::staleAfterSeconds);
+
+    writeFileReplacing(folder / "design.tnw", "saved");
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename());
+    std::set<std::string> expected = kept;
+    expected.insert(".tonalis1-folder12");
+    EXPECT_EQ(names, expected);
 }

@@ -44,6 +44,9 @@ struct Snapshot {
 Snapshot snapshot()
 {
     CTonalis1View* view = formView();
+    // A render of the background's priority may outlast the moment the
+    // window waits for it on a busy machine (or a sanitized build).
+    EXPECT_TRUE(waitUntil([&] { return !view->isRendering(); }, 30000));
     return {formatPatch(capturePatch(view->pitch)),
             {mixWave.data.get(), mixWave.data.get() + mixWave.count},
             {outWave.data.get(), outWave.data.get() + outWave.count},
@@ -180,6 +183,39 @@ TEST_F(Editing, BeyondTheMemoryCapTheOldestEditsAreForgotten)
         runCommand(ID_EDIT_UNDO);
     EXPECT_NE(view->partialCount, 0) << "the Create has been forgotten, so undo stops before it";
     history.setMemoryCap(DesignHistory::defaultMemoryCap);
+}
+
+// Undo and redo across Opens lead to designs of other files: each is marked
+// by what its own file holds, not by the file saved or opened last.
+TEST(EditingAcrossFiles, ADesignEqualToItsFileIsUnmarkedWhereverUndoAndRedoLead)
+{
+    startAfresh();
+    const std::filesystem::path first = scratchFile("across first.tnw");
+    const std::filesystem::path second = scratchFile("across second.tnw");
+    createSound("330");
+    saveAs(first);
+    createSound("440");
+    saveAs(second);
+    startAfresh();
+    const auto open = [](const std::filesystem::path& file) {
+        dialogs().filePaths = {wxString(file.string())};
+        runCommand(ID_FILE_OPEN);
+    };
+    const auto title = [] { return mainFrame()->GetTitle().utf8_string(); };
+
+    open(first);
+    runCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(title(), "Untitled - Tonalis1") << "the start-up design of a window with no file";
+    runCommand(ID_EDIT_REDO);
+    EXPECT_EQ(title(), first.string() + " - Tonalis1");
+    open(second);
+    runCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(title(), first.string() + " - Tonalis1");
+    createSound("550");
+    EXPECT_EQ(title(), "*" + first.string() + " - Tonalis1");
+    runCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(title(), first.string() + " - Tonalis1");
+    EXPECT_TRUE(dialogs().questions.empty()) << "nothing unsaved, so nothing asked";
 }
 
 TEST_F(Editing, TheCaptionMarksUnsavedChangesUntilSavedOrUndoneBack)

@@ -64,7 +64,7 @@ TEST(CommandLine, AFileNamedAtStartOpensWholeAsFileOpenOpensIt)
     if (startFile().empty())
         GTEST_SKIP() << "needs a patch file named on the command line";
     CTonalis1View* view = formView();
-    std::ifstream in(startFile().utf8_string(), std::ios::binary);
+    std::ifstream in(startFile().fn_str().data(), std::ios::binary);
     const std::string file{std::istreambuf_iterator<char>(in), {}};
     const std::string atStart = formatPatch(capturePatch(view->pitch));
     EXPECT_EQ(atStart, file) << "every curve of the file, not only its partials";

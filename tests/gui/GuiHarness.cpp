@@ -1,11 +1,13 @@
 #include "GuiHarness.h"
 
 #include "CommandIds.h"
+#include "CommandLineArguments.h"
 #include "Env.h"
 #include "FD.h"
 #include "Pitch.h"
 #include "TD.h"
 #include "MainFrm.h"
+#include "RenderWait.h"
 #include "Tonalis1.h"
 #include "Tonalis1View.h"
 
@@ -91,6 +93,8 @@ protected:
             answers.titles.back() = files->GetMessage();  // a file dialog's title
             return answerFileDialog(*files, answers);
         }
+        if (auto* wait = dynamic_cast<RenderWait*>(dialog))
+            return answerWait(*wait, answers);
         for (wxWindow* child : dialog->GetChildren()) {
             if (auto* text = dynamic_cast<wxStaticText*>(child))
                 answers.aboutTexts.push_back(text->GetLabel());
@@ -110,6 +114,23 @@ private:
         const int answer = answers.questionAnswers.front();
         answers.questionAnswers.erase(answers.questionAnswers.begin());
         return answer;
+    }
+
+    // The wait runs as it would for a person, who may press Esc in it.
+    static int answerWait(RenderWait& wait, DialogAnswers& answers)
+    {
+        ++answers.waits;
+        const bool escaped = !answers.escapedWaits.empty() && answers.escapedWaits.front();
+        if (!answers.escapedWaits.empty())
+            answers.escapedWaits.erase(answers.escapedWaits.begin());
+        if (escaped)
+            wait.CallAfter([&wait] {
+                wxKeyEvent escape(wxEVT_CHAR_HOOK);
+                escape.m_keyCode = WXK_ESCAPE;
+                escape.SetEventObject(&wait);
+                wait.ProcessWindowEvent(escape);
+            });
+        return wxID_NONE;
     }
 
     static int answerFileDialog(wxFileDialog& files, DialogAnswers& answers)
@@ -201,7 +222,8 @@ void startAfresh()
 
 std::filesystem::path scratchFile(const std::string& name)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tonalis1-gui-files";
+    // In the run's own home folder: other checkouts may run these tests meanwhile.
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("HOME")) / "files";
     std::filesystem::create_directories(folder);
     return folder / name;
 }
@@ -256,9 +278,11 @@ const wxString& startFile()
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    // What remains after the test flags goes to the program, as its command line.
-    if (argc > 1)
-        fileNamedAtStart = wxString::FromUTF8(argv[1]);
+    // What remains after the test flags goes to the program, as its command
+    // line, converted as the program converts its own.
+    CommandLineArguments arguments(argc, argv);
+    if (arguments.count() > 1)
+        fileNamedAtStart = wxString(arguments.values()[1]);
     const std::filesystem::path home = useScratchHome();
     setenv("NO_AT_BRIDGE", "1", 1);
     // Play finds no sound server and returns at once, whatever the machine
@@ -269,7 +293,7 @@ int main(int argc, char** argv)
 
     wxSetAssertHandler(failOnAssert);
     wxLog::SetActiveTarget(new wxLogStderr);
-    if (!wxEntryStart(argc, argv)) {
+    if (!wxEntryStart(arguments.count(), arguments.values())) {
         std::fprintf(stderr, "gui tests: no display\n");
         return 1;
     }

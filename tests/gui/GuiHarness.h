@@ -37,6 +37,9 @@ struct DialogAnswers {
     std::vector<long> fileStyles;         // styles of the file dialogs shown
     std::vector<wxString> fileWildcards;
     std::vector<int> fileTypes;           // next file dialogs: the file type picked (default the first)
+    std::vector<bool> escapedWaits;       // next waits for a render: Esc pressed in it, or (the default)
+                                          // left to run until the render is over
+    int waits = 0;                        // waits for a render shown
     void clear();
 };
 DialogAnswers& dialogs();
@@ -57,7 +60,8 @@ void runCommand(int id);
 // Back to the start-up design: File New, its question answered "Don't Save";
 // the dialogs' record starts empty.
 void startAfresh();
-// A file of that name in a folder the tests share and may overwrite.
+// A file of that name in a folder the tests of this run share and may
+// overwrite; it goes when the run ends.
 std::filesystem::path scratchFile(const std::string& name);
 
 // Types the pitch and presses "Create".

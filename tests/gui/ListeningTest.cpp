@@ -13,19 +13,31 @@
 #include "Pitch.h"
 #include "SoundIO.h"
 #include "TD.h"
+#include "ThreadPriority.h"
 #include "Tonalis1View.h"
 #include "Wave1.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
+#include <sstream>
+#include <thread>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,15 +60,26 @@ bool haveSoundServer()
     return std::getenv("TONALIS1_TEST_SOUND") != nullptr;
 }
 
-std::vector<std::int16_t> record(double seconds)
+// What the server's monitor hears for `seconds`. The window goes on while the
+// capture fills, running `meanwhile` over and over if it is given.
+std::vector<std::int16_t> record(double seconds, const std::function<void()>& meanwhile = {})
 {
     const int frames = static_cast<int>(seconds * 22050);
-    std::vector<std::int16_t> recording(static_cast<std::size_t>(frames));
     if (soundInOpen(22050, 1, frames) != 1)
         return {};
-    // The window goes on while the capture fills.
-    waitUntil([] { return soundInIsReady() != 0; }, static_cast<int>(seconds * 1000) + 3000);
-    soundInRead(recording.data());
+    const auto full = [] { return soundInIsReady() != 0; };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds + 3.0);
+    while (!full() && std::chrono::steady_clock::now() < deadline) {
+        if (meanwhile)
+            meanwhile();
+        waitUntil(full, 50);
+    }
+    // The whole recording is the capture's first buffer. Taken from there,
+    // not through soundInRead, which would hand the device a second buffer
+    // that the close then waits to see filled.
+    std::vector<std::int16_t> recording;
+    if (full())
+        recording.assign(soundInBuffer(0), soundInBuffer(0) + frames);
     soundInClose();
     return recording;
 }
@@ -77,9 +100,30 @@ std::filesystem::path designFile(const char* name, int count)
     for (int i = 0; i < count; ++i)
         design.partials.push_back({0.25f + static_cast<float>(i % 3) / 4.0f,
                                    20.0f + static_cast<float>(i % 4900) + static_cast<float>(i) / static_cast<float>(count)});
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / name;
+    const std::filesystem::path file = scratchFile(name);
     writePatchFile(file, design);
     return file;
+}
+
+// The nice value and scheduling policy of each thread of this process.
+struct Scheduling {
+    int nice;
+    int policy;
+};
+std::vector<Scheduling> schedulingOfEveryThread()
+{
+    std::vector<Scheduling> threads;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        // The fields after the command name in parentheses, from field 3 on:
+        // nice is field 19, the policy field 41.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+        if (field.size() > 38)
+            threads.push_back({std::stoi(field[16]), std::stoi(field[38])});
+    }
+    return threads;
 }
 
 }  // namespace
@@ -109,6 +153,9 @@ TEST_F(Listening, ALongRenderLeavesTheWindowAliveAndEscTakesTheDesignBack)
 {
     // Enough partials to keep both cores busy for a few seconds.
     const std::filesystem::path file = designFile("tonalis1-big-design.tnw", 60000);
+    const std::filesystem::path saved = scratchFile("before the big design.tnw");
+    dialogs().filePaths = {wxString(saved.string())};
+    runCommand(ID_FILE_SAVE_AS);
     const std::string before = formatPatch(capturePatch(view->pitch));
     const std::vector<float> soundBefore(outWave.data.get(), outWave.data.get() + outWave.count);
 
@@ -118,6 +165,18 @@ TEST_F(Listening, ALongRenderLeavesTheWindowAliveAndEscTakesTheDesignBack)
     EXPECT_EQ(partials.count(), 60000) << "the design itself is in place";
     EXPECT_TRUE(waitUntil([] { return mainFrame()->GetStatusBar()->GetStatusText(0).Contains("Rendering "); }, 1000))
         << "the status bar shows how far it has come";
+
+    // The render's threads give way to the window and the sound: the
+    // render's own thread and, once the partials are being added, its helper.
+    const int windowNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    const auto inBackground = [&] {
+        const std::vector<Scheduling> threads = schedulingOfEveryThread();
+        return std::count_if(threads.begin(), threads.end(), [&](const Scheduling& thread) {
+            return thread.nice == std::min(19, windowNice + renderNiceSteps) && thread.policy == SCHED_BATCH;
+        });
+    };
+    const long renderThreads = std::min(2u, std::thread::hardware_concurrency());
+    EXPECT_TRUE(waitUntil([&] { return inBackground() >= renderThreads; }, 2000)) << inBackground() << " in the background";
 
     // Repaints go on meanwhile.
     const int paints = view->spectrumPanel->paintCount();
@@ -148,6 +207,7 @@ TEST_F(Listening, ALongRenderLeavesTheWindowAliveAndEscTakesTheDesignBack)
     EXPECT_EQ(formatPatch(capturePatch(view->pitch)), before);
     EXPECT_TRUE(std::equal(soundBefore.begin(), soundBefore.end(), outWave.data.get()));
     EXPECT_EQ(partials.count(), 22);
+    EXPECT_EQ(mainFrame()->GetTitle().utf8_string(), saved.string() + " - Tonalis1") << "the design is what its file holds";
     std::filesystem::remove(file);
 }
 
@@ -161,6 +221,46 @@ TEST_F(Listening, TheSoundOfARenderOffTheWindowsThreadIsTheSameBitForBit)
     const std::vector<float> shown(outWave.data.get(), outWave.data.get() + outWave.count);
     regenerate();  // the same design rendered right here
     EXPECT_TRUE(std::equal(shown.begin(), shown.end(), outWave.data.get()));
+    std::filesystem::remove(file);
+}
+
+// Export Sound while a render runs: the file gets the sound of the design as
+// it stands, once the render is over, and Esc in the wait writes nothing.
+TEST_F(Listening, ExportWaitsForTheRenderOfTheDesignShownAndEscWritesNothing)
+{
+    const std::filesystem::path file = designFile("tonalis1-export-design.tnw", 20000);
+    const std::filesystem::path given = scratchFile("given up.wav");
+    const std::filesystem::path exported = scratchFile("exported.wav");
+    std::filesystem::remove(given);
+    std::filesystem::remove(exported);
+    const std::vector<std::int16_t> soundBefore = outWave.toPcm16(32767);
+
+    dialogs().filePaths = {wxString(file.string())};
+    runCommand(ID_FILE_OPEN);
+    ASSERT_TRUE(view->isRendering());
+    const auto filesThere = [&] { return std::distance(std::filesystem::directory_iterator(given.parent_path()), {}); };
+    const auto filesBefore = filesThere();
+    dialogs().filePaths = {wxString(given.string())};
+    dialogs().escapedWaits = {true};
+    runCommand(ID_FILE_EXPORT_SOUND);
+    EXPECT_EQ(dialogs().waits, 1);
+    EXPECT_FALSE(std::filesystem::exists(given));
+    EXPECT_EQ(filesThere(), filesBefore) << "no temporary file either";
+    EXPECT_TRUE(view->isRendering()) << "Esc gave up the wait, not the render";
+
+    dialogs().filePaths = {wxString(exported.string())};
+    runCommand(ID_FILE_EXPORT_SOUND);
+    EXPECT_EQ(dialogs().waits, 2);
+    EXPECT_FALSE(view->isRendering());
+    const std::vector<std::int16_t> soundShown = outWave.toPcm16(32767);
+    ASSERT_TRUE(soundShown != soundBefore) << "the design opened sounds otherwise";
+    SF_INFO info{};
+    SNDFILE* written = sf_open(exported.c_str(), SFM_READ, &info);
+    ASSERT_NE(written, nullptr);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(info.frames));
+    sf_read_short(written, samples.data(), info.frames);
+    sf_close(written);
+    EXPECT_TRUE(samples == soundShown) << "the sound of the design shown, not the one before the Open";
     std::filesystem::remove(file);
 }
 
@@ -183,7 +283,9 @@ TEST_F(LoopInTheWindow, AnEditIsHeardAtTheNextRepetitionAndStopLeavesSilence)
     setLoop(true);
     ASSERT_TRUE(loopChecked());
 
-    const std::vector<std::int16_t> first = record(3.0);
+    // Room for two whole repetitions after the device's buffer and the
+    // capture's start, which a sanitized build on a busy machine makes slow.
+    const std::vector<std::int16_t> first = record(3.5);
     const std::optional<std::size_t> at = find(first, before);
     ASSERT_TRUE(at.has_value()) << "the block Play would send";
     ASSERT_LE(*at + 2 * before.size(), first.size());
@@ -207,6 +309,42 @@ TEST_F(LoopInTheWindow, AnEditIsHeardAtTheNextRepetitionAndStopLeavesSilence)
     const std::vector<std::int16_t> silence = record(0.5);
     ASSERT_FALSE(silence.empty());
     EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](std::int16_t s) { return s == 0; }));
+}
+
+// Two render threads on both cores and the window reading and copying huge
+// designs, while the sound must not falter: each repetition follows the last
+// with no sample missing. A render phase stays well below the time such a
+// render takes, so the sound itself never changes.
+TEST_F(LoopInTheWindow, HasNoGapWhileLargeDesignsAreOpenedAndUndone)
+{
+    const std::filesystem::path file = designFile("tonalis1-loop-load.tnw", 120000);
+    const std::vector<std::int16_t> block = outWave.toPcm16(32767);
+    setLoop(true);
+    ASSERT_TRUE(loopChecked());
+
+    int opens = 0;
+    const std::vector<std::int16_t> recording = record(10.0, [&] {
+        const auto full = [] { return soundInIsReady() != 0; };
+        dialogs().filePaths = {wxString(file.string())};
+        runCommand(ID_FILE_OPEN);
+        ++opens;
+        waitUntil(full, 1200);
+        runCommand(ID_EDIT_UNDO);  // gives the render up
+        runCommand(ID_EDIT_REDO);  // and starts it again
+        waitUntil(full, 1200);
+        runCommand(ID_EDIT_UNDO);
+    });
+    runCommand(ID_SOUND_STOP);
+    std::filesystem::remove(file);
+
+    EXPECT_GE(opens, 2);
+    const std::optional<std::size_t> at = find(recording, block);
+    ASSERT_TRUE(at.has_value()) << "the block whole in the recording";
+    std::size_t same = *at;
+    while (same < recording.size() && recording[same] == block[(same - *at) % block.size()])
+        ++same;
+    EXPECT_EQ(same, recording.size()) << "the sound broke off " << (same - *at) * 1000 / 22050
+                                      << " ms after the first whole repetition began";
 }
 
 TEST_F(LoopInTheWindow, SpacePlaysAndStopsAwayFromTheTextBoxes)

@@ -89,6 +89,10 @@ fi
 # Without a display, the window's program still answers these two.
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tonalis1" --version)" = "tonalis1 $version" ] ||
   fail "tonalis1 --version is not $version without a display"
+for option in --help --version; do
+  ! env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tonalis1" $option > /dev/full 2> /dev/null ||
+    fail "tonalis1 $option into a full device exits with success"
+done
 env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tonalis1" --help | grep -q '^Usage: tonalis1 \[FILE.tnw\]' ||
   fail "tonalis1 --help does not answer without a display"
 zgrep -q "^\.TH TONALIS1 1 \"[0-9-]*\" \"Tonalis1 $version\"" "$prefix/share/man/man1/tonalis1.1.gz" ||

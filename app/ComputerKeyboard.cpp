@@ -35,7 +35,7 @@ bool ComputerKeyboard::press(int keyCode)
         return false;
     if (down.contains(keyCode))
         return true;  // auto-repeat
-    const int note = (lowestRowOctave + 1) * 12 + *semitone;
+    const int note = lowestNote() + *semitone;
     if (note > highestNote)
         return true;
     down[keyCode] = note;
@@ -71,7 +71,7 @@ void ComputerKeyboard::shiftOctave(int octaves)
 
 std::string ComputerKeyboard::rangeText() const
 {
-    const int first = (lowestRowOctave + 1) * 12;
+    const int first = lowestNote();
     return noteName(first) + "\u2013" + noteName(std::min(first + 23, highestNote));
 }
 

@@ -39,6 +39,8 @@ public:
     // Notes already sounding keep sounding until their keys come up.
     void shiftOctave(int octaves);
     int octave() const { return lowestRowOctave; }
+    // The note of the lower row's first key, Z.
+    int lowestNote() const { return (lowestRowOctave + 1) * 12; }
     // "C3–B4": what the two rows span now.
     std::string rangeText() const;
     // The notes of the keys down now, lowest first.

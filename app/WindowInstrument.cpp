@@ -86,6 +86,7 @@ void WindowInstrument::followDesign(const Patch& design)
     this->design = noteDesignOf(design);
     if (LiveInstrument* instrument = player.instrument())
         instrument->setDesign(this->design);
+    prepareKeys();
 }
 
 void WindowInstrument::setPlayKeys(bool on)
@@ -100,6 +101,7 @@ void WindowInstrument::setPlayKeys(bool on)
             piano->SetFocus();
         lastRefusal.reset();  // asked for by hand: look for a device now
         ensureSound();
+        prepareKeys();
     }
     showState();
 }
@@ -107,6 +109,7 @@ void WindowInstrument::setPlayKeys(bool on)
 void WindowInstrument::shiftOctave(int octaves)
 {
     keys.shiftOctave(octaves);
+    prepareKeys();
     showState();
 }
 
@@ -161,6 +164,19 @@ wxString WindowInstrument::stateText() const
     if (!sounding.empty())
         text += (text.empty() ? "" : ": ") + namesOf(sounding);
     return text;
+}
+
+void WindowInstrument::prepareKeys()
+{
+    LiveInstrument* instrument = player.instrument();
+    if (!keysOn || instrument == nullptr)
+        return;
+    // From the middle of the rows outwards: the keys played most come first.
+    const int first = keys.lowestNote();
+    for (int step = 0; step < 24; ++step) {
+        const int offset = 12 + (step % 2 == 0 ? step / 2 : -(step + 1) / 2);
+        instrument->prepare(first + offset);
+    }
 }
 
 void WindowInstrument::setPiano(PianoStrip* strip)

@@ -64,6 +64,8 @@ private:
     bool ensureSound();
     void play(int note, bool on);
     void showState();
+    // Renders the notes of the two rows of keys before they are pressed.
+    void prepareKeys();
     bool isTyping() const;
 
     wxFrame* frame;

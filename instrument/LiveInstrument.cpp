@@ -120,6 +120,17 @@ bool LiveInstrument::isReady(int note) const
            readyFor[static_cast<size_t>(note)].load(std::memory_order_acquire) == designId.load();
 }
 
+void LiveInstrument::prepare(int note)
+{
+    if (note < 0 || note >= VoiceEngine::noteCount)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(designLock);
+        ahead.push_back(note);
+    }
+    wake.release();
+}
+
 void LiveInstrument::wantNote(int note)
 {
     wanted[static_cast<size_t>(note / 64)].fetch_or(std::uint64_t{1} << (note % 64));
@@ -184,7 +195,7 @@ void LiveInstrument::work()
 }
 
 // A note that a key waits for comes first, then the recent notes of an
-// edited design.
+// edited design, then the notes asked for ahead.
 int LiveInstrument::nextNote(long id, std::vector<int>& refresh, long& refreshFor)
 {
     for (size_t word = 0; word < wanted.size(); ++word) {
@@ -205,6 +216,14 @@ int LiveInstrument::nextNote(long id, std::vector<int>& refresh, long& refreshFo
     while (!refresh.empty()) {
         const int note = refresh.back();
         refresh.pop_back();
+        if (!isReady(note))
+            return note;
+    }
+    // Then the notes asked for ahead of time, in the order asked.
+    std::lock_guard<std::mutex> guard(designLock);
+    while (!ahead.empty()) {
+        const int note = ahead.front();
+        ahead.erase(ahead.begin());
         if (!isReady(note))
             return note;
     }

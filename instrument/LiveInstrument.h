@@ -59,6 +59,10 @@ public:
     void releaseAll(Source source);
     void silenceAll(Source source);
 
+    // Renders the note ahead of its first press, after the notes that keys
+    // wait for. Any thread but the audio thread.
+    void prepare(int note);
+
     // The audio thread: `frames` mono samples at rate().
     void process(float* out, int frames);
 
@@ -89,6 +93,7 @@ private:
     mutable std::mutex designLock;
     std::shared_ptr<const NoteDesign> design;
     RenderProgress* activeRender = nullptr;  // under designLock
+    std::vector<int> ahead;                  // under designLock: notes to prepare
     std::atomic<long> designId{1};
     std::atomic<double> releaseSeconds{VoiceEngine::defaultReleaseSeconds};
 

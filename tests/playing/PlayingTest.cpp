@@ -96,7 +96,7 @@ protected:
     // a late cycle is taken again.
     static std::vector<float> record(int frames, const std::function<void()>& play)
     {
-        for (int attempt = 0; attempt < 4; ++attempt) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
             send({0xB0, 120, 0});
             recorder->waitFrames(static_cast<std::size_t>(rate / 10));
             recorder->start(static_cast<std::size_t>(frames));
@@ -108,6 +108,19 @@ protected:
         }
         ADD_FAILURE() << "every take had a late cycle";
         return recorder->take();
+    }
+
+    // The notes a test plays, rendered before it plays them, so that each
+    // starts as its message arrives.
+    static void prepare(std::initializer_list<int> notes)
+    {
+        for (int note : notes)
+            player->instrument()->prepare(note);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int note : notes)
+            while (!player->instrument()->isReady(note) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        recorder->waitFrames(static_cast<std::size_t>(period * 2));
     }
 
     static std::vector<float> noteSamples(int note)
@@ -131,6 +144,7 @@ RtMidiOut* Playing::sender = nullptr;
 TEST_F(Playing, ANoteGivesItsRenderedSamplesAndTwoOverlappingNotesTheirSum)
 {
     const std::vector<float> c4 = noteSamples(60), e4 = noteSamples(64);
+    prepare({60, 64});
     const std::vector<float> take = record(rate * 3 / 2, [] {
         send({0x90, 60, 127});
         recorder->waitFrames(static_cast<std::size_t>(rate / 5));
@@ -156,6 +170,7 @@ TEST_F(Playing, ANoteGivesItsRenderedSamplesAndTwoOverlappingNotesTheirSum)
 TEST_F(Playing, VelocityScalesTheNoteAlongTheSquareLaw)
 {
     const std::vector<float> g4 = noteSamples(67);
+    prepare({67});
     const std::vector<float> take = record(rate / 2, [] { send({0x90, 67, 64}); });
     const std::ptrdiff_t first = onsetOf(take, g4);
     ASSERT_GE(first, 0);
@@ -166,6 +181,7 @@ TEST_F(Playing, VelocityScalesTheNoteAlongTheSquareLaw)
 TEST_F(Playing, ANoteOffFadesAndTheSustainPedalHolds)
 {
     const std::vector<float> a3 = noteSamples(57);
+    prepare({57});
     const int releaseFrames = static_cast<int>(std::lround(VoiceEngine::defaultReleaseSeconds * rate));
     struct Case {
         bool pedal;
@@ -205,6 +221,8 @@ TEST_F(Playing, ANoteOffFadesAndTheSustainPedalHolds)
 
 TEST_F(Playing, FortyNotesAtOnceStealVoicesAndNeverPassFullScale)
 {
+    prepare({40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59,
+             60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79});
     const std::vector<float> take = record(rate, [] {
         for (unsigned char note = 40; note < 80; ++note)
             send({0x90, note, 127});

@@ -35,6 +35,7 @@ enum : int {
     ID_SOUND_STOP = 6009,
     // Space, away from the text boxes: no menu item of its own.
     ID_SOUND_PLAY_OR_STOP = 6010,
+    ID_FILE_EXPORT_INSTRUMENT = 6020,
 };
 
 // The form, template 101.

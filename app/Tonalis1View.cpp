@@ -39,6 +39,8 @@ wxBEGIN_EVENT_TABLE(CTonalis1View, wxView)
     EVT_UPDATE_UI(ID_FILE_SAVE_AS, CTonalis1View::OnUpdateFileCommand)
     EVT_UPDATE_UI(ID_FILE_OPEN, CTonalis1View::OnUpdateFileCommand)
     EVT_UPDATE_UI(ID_FILE_EXPORT_SOUND, CTonalis1View::OnUpdateFileCommand)
+    EVT_MENU(ID_FILE_EXPORT_INSTRUMENT, CTonalis1View::OnFileExportInstrument)
+    EVT_UPDATE_UI(ID_FILE_EXPORT_INSTRUMENT, CTonalis1View::OnUpdateExportInstrument)
     EVT_MENU(ID_EDIT_CUT, CTonalis1View::OnClipboard)
     EVT_MENU(ID_EDIT_COPY, CTonalis1View::OnClipboard)
     EVT_MENU(ID_EDIT_PASTE, CTonalis1View::OnClipboard)
@@ -99,6 +101,7 @@ wxString patchPathToOpen(const wxString& typed)
 CTonalis1View::~CTonalis1View()
 {
     transport.stop();
+    instrumentExport.reset();
     sound.reset();
     if (GetDocument() != nullptr)
         history().setHost(nullptr);
@@ -128,6 +131,9 @@ bool CTonalis1View::OnCreate(wxDocument* document, long flags)
             transport.soundChanged(outWave);
         },
         [frame](const wxString& activity) { frame->setActivity(activity); });
+    instrumentExport = std::make_unique<InstrumentExport>(
+        frame, [frame](const wxString& activity) { frame->setActivity(activity); },
+        [this](const std::filesystem::path& path) { return askToReplace(path); });
     history().setHost(this);
     if (wxMenuBar* menus = frame->GetMenuBar())
         history().SetEditMenu(menus->GetMenu(menus->FindMenu("Edit")));
@@ -386,8 +392,10 @@ void CTonalis1View::OnUpdateLoop(wxUpdateUIEvent& event)
 
 void CTonalis1View::OnStop(wxCommandEvent&)
 {
-    // Esc first gives up a render on its way, then stops the sound.
-    if (isRendering())
+    // Esc first gives up an export or a render on its way, then stops the sound.
+    if (isExportingInstrument())
+        instrumentExport->cancel();
+    else if (isRendering())
         cancelRender();
     else
         transport.stop();
@@ -429,6 +437,16 @@ void CTonalis1View::OnFileOpen(wxCommandEvent&)
 void CTonalis1View::OnFileExportSound(wxCommandEvent&)
 {
     exportSound();
+}
+
+void CTonalis1View::OnFileExportInstrument(wxCommandEvent&)
+{
+    exportInstrument();
+}
+
+void CTonalis1View::OnUpdateExportInstrument(wxUpdateUIEvent& event)
+{
+    event.Enable(!isExportingInstrument());
 }
 
 void CTonalis1View::OnUpdateFileCommand(wxUpdateUIEvent& event)
@@ -531,6 +549,12 @@ void CTonalis1View::exportSound()
     } catch (const std::exception& error) {
         showMessage(GetFrame(), wxString::FromUTF8(error.what()));
     }
+}
+
+void CTonalis1View::exportInstrument()
+{
+    // The design as it stands now; later edits do not reach the export.
+    instrumentExport->ask(capturePatch(pitch), GetDocument()->GetFilename());
 }
 
 bool CTonalis1View::askToReplace(const std::filesystem::path& path)

@@ -3,6 +3,7 @@
 #include "DesignHistory.h"
 #include "DesignSound.h"
 #include "EditSink.h"
+#include "InstrumentExport.h"
 #include "Transport.h"
 
 #include <wx/docview.h>
@@ -55,6 +56,10 @@ public:
     // Writes outWave as a sound file chosen in a dialog, in the type its
     // extension or the dialog's type list names.
     void exportSound();
+    // Asks for an instrument's settings and file, then exports the design as
+    // it stands, off the window's thread.
+    void exportInstrument();
+    bool isExportingInstrument() const { return instrumentExport != nullptr && instrumentExport->isRunning(); }
     // Back to the design the program starts with, "Untitled".
     void newDesign();
 
@@ -95,6 +100,8 @@ protected:
     void OnFileSave(wxCommandEvent& event);
     void OnFileOpen(wxCommandEvent& event);
     void OnFileExportSound(wxCommandEvent& event);
+    void OnFileExportInstrument(wxCommandEvent& event);
+    void OnUpdateExportInstrument(wxUpdateUIEvent& event);
     void OnUpdateFileCommand(wxUpdateUIEvent& event);
     void OnClipboard(wxCommandEvent& event);
     void OnUpdateClipboard(wxUpdateUIEvent& event);
@@ -128,6 +135,7 @@ private:
     bool controlsAttached = false;
     std::shared_ptr<DesignState> startState;
     std::unique_ptr<DesignSound> sound;
+    std::unique_ptr<InstrumentExport> instrumentExport;
     Transport transport;
     bool cancellingRender = false;
 

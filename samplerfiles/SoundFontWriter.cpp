@@ -79,7 +79,9 @@ std::string list(std::string_view type, const std::string& body)
 std::string sampleName(const SamplerInstrument& instrument, const SampledNote& note)
 {
     const std::string key = " " + noteName(note.zone.root);
-    return soundFontName(instrument.name, recordNameSize - 1 - key.size()) + key;
+    std::string name = soundFontName(instrument.name, recordNameSize - 1 - key.size());
+    name.erase(name.find_last_not_of(' ') + 1);  // a cut may end in a space
+    return name + key;
 }
 
 std::string infoList(const SamplerInstrument& instrument)

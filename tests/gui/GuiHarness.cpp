@@ -91,6 +91,8 @@ protected:
             answers.titles.back() = files->GetMessage();  // a file dialog's title
             return answerFileDialog(*files, answers);
         }
+        if (answers.otherDialog)
+            return answers.otherDialog(*dialog);
         for (wxWindow* child : dialog->GetChildren()) {
             if (auto* text = dynamic_cast<wxStaticText*>(child))
                 answers.aboutTexts.push_back(text->GetLabel());

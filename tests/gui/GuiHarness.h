@@ -12,6 +12,7 @@
 #include <wx/string.h>
 
 class CMainFrame;
+class wxDialog;
 class CTonalis1View;
 class wxWindow;
 
@@ -37,6 +38,9 @@ struct DialogAnswers {
     std::vector<long> fileStyles;         // styles of the file dialogs shown
     std::vector<wxString> fileWildcards;
     std::vector<int> fileTypes;           // next file dialogs: the file type picked (default the first)
+    // Answers any other dialog (its settings made, OK or Cancel) when set;
+    // otherwise its texts are collected and it is answered OK.
+    std::function<int(wxDialog&)> otherDialog;
     void clear();
 };
 DialogAnswers& dialogs();

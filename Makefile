@@ -35,11 +35,11 @@ test:
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-sanitized
 
-# The engine, patch, renderer and window tests once more, built with
+# The engine, patch, renderer, sampler file and window tests once more, built with
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitized:
 	@cmake -S . -B $(BUILD_DIR)-sanitized -DTONALIS1_SANITIZE=ON -DTONALIS1_GUI=ON -DBUILD_TESTING=ON $(CMAKE_FLAGS) > /dev/null
-	@cmake --build $(BUILD_DIR)-sanitized -j $(JOBS) --target engine_tests renderer_tests patch_fuzz_replay gui_tests gui_math_tests
+	@cmake --build $(BUILD_DIR)-sanitized -j $(JOBS) --target engine_tests renderer_tests samplerfiles_tests patch_fuzz_replay gui_tests gui_math_tests
 	@ctest --test-dir $(BUILD_DIR)-sanitized -L 'core|gui' --output-on-failure -j $(JOBS)
 
 # Fuzzes the patch reader for FUZZ_SECONDS, seeded with the examples and the

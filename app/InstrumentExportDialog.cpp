@@ -16,11 +16,6 @@ wxString fromView(std::string_view text)
     return wxString::FromUTF8(text.data(), text.size());
 }
 
-wxString stepLabel(int semitones)
-{
-    return semitones == 1 ? wxString("every note") : wxString::Format("every %d semitones", semitones);
-}
-
 // Why the text is no key, or nothing when it is one.
 std::optional<wxString> keyComplaint(const wxString& text)
 {
@@ -43,7 +38,7 @@ InstrumentExportDialog::InstrumentExportDialog(wxWindow* parent, const Instrumen
     highest = new wxTextCtrl(this, wxID_ANY, noteName(initial.keys.high));
     step = new wxChoice(this, wxID_ANY);
     for (int semitones = smallestKeyStep; semitones <= largestKeyStep; ++semitones)
-        step->Append(stepLabel(semitones));
+        step->Append(stepText(semitones));
     step->SetSelection(initial.step - smallestKeyStep);
     // Made with its longest text, so that the dialog fits every text it shows.
     summary = new wxStaticText(this, wxID_ANY, "Give the lowest and the highest key.");
@@ -63,7 +58,10 @@ InstrumentExportDialog::InstrumentExportDialog(wxWindow* parent, const Instrumen
     grid->Add(summary);
 
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, "&Export..."));
+    // Enter exports, as in any dialog.
+    auto* exportButton = new wxButton(this, wxID_OK, "&Export...");
+    exportButton->SetDefault();
+    buttons->AddButton(exportButton);
     buttons->AddButton(new wxButton(this, wxID_CANCEL));
     buttons->Realize();
     auto* all = new wxBoxSizer(wxVERTICAL);

@@ -41,3 +41,8 @@ std::string keyRangeText(KeyRange range)
 {
     return noteName(range.low) + "-" + noteName(range.high);
 }
+
+std::string stepText(int step)
+{
+    return step == 1 ? "every note" : "every " + std::to_string(step) + " semitones";
+}

@@ -43,3 +43,5 @@ std::vector<KeyZone> keyZones(KeyRange range, int step);
 std::optional<KeyRange> parseKeyRange(std::string_view text);
 // "C1-C7"
 std::string keyRangeText(KeyRange range);
+// "every note", "every 3 semitones"
+std::string stepText(int step);

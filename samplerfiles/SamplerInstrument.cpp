@@ -1,6 +1,7 @@
 #include "SamplerInstrument.h"
 
 #include "InstrumentProgress.h"
+#include "NoteName.h"
 #include "NoteRender.h"
 #include "Patch.h"
 #include "VoiceEngine.h"
@@ -8,6 +9,13 @@
 double samplerReleaseSeconds()
 {
     return VoiceEngine::defaultReleaseSeconds;
+}
+
+std::string instrumentSummary(const SamplerInstrument& instrument)
+{
+    return std::to_string(instrument.notes.size()) + (instrument.notes.size() == 1 ? " note" : " notes") + " from " +
+           noteName(instrument.range.low) + " to " + noteName(instrument.range.high) + ", " +
+           stepText(instrument.step) + ", one second each at " + std::to_string(noteSampleRate) + " Hz";
 }
 
 std::string instrumentName(const std::filesystem::path& designFile, const std::filesystem::path& instrumentFile)

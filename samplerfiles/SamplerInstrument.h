@@ -32,6 +32,10 @@ struct SamplerInstrument {
 // The release of a let-go key, as the live instrument fades it.
 double samplerReleaseSeconds();
 
+// For the files' comments: "73 notes from C1 to C7, every note, one second
+// each at 22050 Hz".
+std::string instrumentSummary(const SamplerInstrument& instrument);
+
 // The name inside the files: the design's file name without its folder and
 // extension; a design that has no file yet takes the instrument file's.
 std::string instrumentName(const std::filesystem::path& designFile, const std::filesystem::path& instrumentFile);

@@ -2,7 +2,6 @@
 
 #include "InstrumentProgress.h"
 #include "NoteName.h"
-#include "NoteRender.h"
 #include "ReplaceFile.h"
 #include "SoundFile.h"
 
@@ -85,13 +84,15 @@ void checkReplaceable(const fs::path& folder, const fs::path& shownFolder)
         return;
     if (!fs::is_directory(status))
         throw FileError(cannotWrite(shownFolder, "it is there already and not a folder"));
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || !isSampleFileName(name))
-            throw FileError(cannotWrite(shownFolder, "it holds \"" + name + "\", which is not a sample of an instrument"));
+    try {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || !isSampleFileName(name))
+                throw FileError(cannotWrite(shownFolder, "it holds \"" + name + "\", which is not a sample of an instrument"));
+        }
+    } catch (const fs::filesystem_error& failure) {
+        throw FileError(cannotWrite(shownFolder, failure.code().message()));
     }
-    if (error)
-        throw FileError(cannotWrite(shownFolder, error.message()));
 }
 
 // What went wrong in a message about `written`, without the path.
@@ -167,10 +168,8 @@ std::string sfzText(const SamplerInstrument& instrument, const std::string& fold
 {
     const std::string release = seconds(samplerReleaseSeconds());
     std::string text = "// " + oneLine(instrument.name) + ": a Tonalis1 design as a sampler instrument, " +
-                       std::to_string(instrument.notes.size()) + " notes from " + noteName(instrument.range.low) + " to " + noteName(instrument.range.high) +
-                       " (every " + std::to_string(instrument.step) + (instrument.step == 1 ? " semitone" : " semitones") +
-                       "), one second each at " + std::to_string(noteSampleRate) + " Hz.\n" +
-                       "// Velocity: gain (velocity/127)^2. Release: " + release + " s. As the Tonalis1 instrument plays.\n\n";
+                       instrumentSummary(instrument) + ".\n// Velocity: gain (velocity/127)^2. Release: " + release +
+                       " s. As the Tonalis1 instrument plays.\n\n";
     text += "<group> amp_veltrack=100 ampeg_release=" + release + " loop_mode=no_loop\n";
     for (const SampledNote& note : instrument.notes)
         text += "<region> lokey=" + std::to_string(note.zone.low) + " hikey=" + std::to_string(note.zone.high) +
@@ -183,7 +182,10 @@ bool writeSfz(const fs::path& path, const SamplerInstrument& instrument, const I
 {
     ReplaceFile map(path);
     // The samples go beside the file the map really is, links followed.
-    const fs::path mapFile = fs::weakly_canonical(fs::absolute(path));
+    std::error_code unresolved;
+    fs::path mapFile = fs::weakly_canonical(fs::absolute(path), unresolved);
+    if (unresolved)
+        mapFile = fs::absolute(path);
     const std::string folderName = mapFile.stem().string();
     if (folderName.empty() || hasControlCharacter(folderName))
         map.fail("an SFZ map cannot name a sample folder called \"" + oneLine(folderName) + "\"");

@@ -2,7 +2,6 @@
 
 #include "InstrumentProgress.h"
 #include "NoteName.h"
-#include "NoteRender.h"
 #include "ReplaceFile.h"
 
 #include <cmath>
@@ -89,11 +88,7 @@ std::string infoList(const SamplerInstrument& instrument)
     std::string version;
     put16(version, 2);
     put16(version, 1);
-    const std::string comment = "Tonalis1 design \"" + instrument.name + "\": " +
-                                std::to_string(instrument.notes.size()) + " notes from " +
-                                noteName(instrument.range.low) + " to " + noteName(instrument.range.high) + ", every " + std::to_string(instrument.step) +
-                                (instrument.step == 1 ? " semitone" : " semitones") + ", one second each at " +
-                                std::to_string(noteSampleRate) + " Hz";
+    const std::string comment = "Tonalis1 design \"" + instrument.name + "\": " + instrumentSummary(instrument);
     return list("INFO", chunk("ifil", version) + chunk("isng", infoText("EMU8000")) +
                             chunk("INAM", infoText(instrument.name)) + chunk("ICMT", infoText(comment)) +
                             chunk("ISFT", infoText("Tonalis1")));

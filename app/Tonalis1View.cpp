@@ -553,8 +553,11 @@ void CTonalis1View::exportSound()
 
 void CTonalis1View::exportInstrument()
 {
-    // The design as it stands now; later edits do not reach the export.
-    instrumentExport->ask(capturePatch(pitch), GetDocument()->GetFilename());
+    // The design as it stands now; later edits do not reach the export. A
+    // design never saved has no file to be named after: its document's name
+    // ("Untitled") is no file.
+    const wxString file = GetDocument()->GetFilename();
+    instrumentExport->ask(capturePatch(pitch), wxFileName::FileExists(file) ? file : wxString());
 }
 
 bool CTonalis1View::askToReplace(const std::filesystem::path& path)

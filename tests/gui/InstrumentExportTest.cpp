@@ -10,6 +10,7 @@
 #include "List.h"
 #include "Patch.h"
 #include "SfzWriter.h"
+#include "Tonalis1Doc.h"
 #include "Tonalis1View.h"
 #include "Wave1.h"
 
@@ -133,7 +134,9 @@ TEST_F(ExportInstrument, TheDesignAsItStandsBecomesAnSfzOrASoundFont)
     }
     EXPECT_EQ(mainFrame()->GetTitle(), "*Untitled - Tonalis1") << "an export is no save";
 
-    // A SoundFont of one key, named after the file as the design has none.
+    // A SoundFont of one key, named after the file as the design has none:
+    // as at start, the document is called "Untitled" without a file.
+    view->GetDocument()->SetFilename("Untitled");
     dialogs().otherDialog = answerWith(0, "48", "C3", 1);
     dialogs().filePaths = {wxString((folder / "pad.sf2").string())};
     runCommand(ID_FILE_EXPORT_INSTRUMENT);

@@ -11,6 +11,7 @@
 
 #include <sndfile.h>
 
+#include <functional>
 #include <map>
 #include <regex>
 

@@ -36,6 +36,7 @@ enum : int {
     // Space, away from the text boxes: no menu item of its own.
     ID_SOUND_PLAY_OR_STOP = 6010,
     ID_HELP_SHORTCUTS = 6011,
+    ID_FILE_EXPORT_INSTRUMENT = 6020,
     // The live instrument.
     ID_SOUND_PLAY_KEYS = 6030,
     ID_SOUND_OCTAVE_DOWN = 6031,

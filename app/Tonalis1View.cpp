@@ -44,6 +44,8 @@ wxBEGIN_EVENT_TABLE(CTonalis1View, wxView)
     EVT_UPDATE_UI(ID_FILE_SAVE_AS, CTonalis1View::OnUpdateFileCommand)
     EVT_UPDATE_UI(ID_FILE_OPEN, CTonalis1View::OnUpdateFileCommand)
     EVT_UPDATE_UI(ID_FILE_EXPORT_SOUND, CTonalis1View::OnUpdateFileCommand)
+    EVT_MENU(ID_FILE_EXPORT_INSTRUMENT, CTonalis1View::OnFileExportInstrument)
+    EVT_UPDATE_UI(ID_FILE_EXPORT_INSTRUMENT, CTonalis1View::OnUpdateExportInstrument)
     EVT_MENU(ID_EDIT_CUT, CTonalis1View::OnClipboard)
     EVT_MENU(ID_EDIT_COPY, CTonalis1View::OnClipboard)
     EVT_MENU(ID_EDIT_PASTE, CTonalis1View::OnClipboard)
@@ -111,6 +113,7 @@ CTonalis1View::~CTonalis1View()
 {
     transport.stop();
     instrument.reset();
+    instrumentExport.reset();
     sound.reset();
     if (GetDocument() != nullptr)
         history().setHost(nullptr);
@@ -145,6 +148,9 @@ bool CTonalis1View::OnCreate(wxDocument* document, long flags)
         [frame](const wxString& text) { frame->tell(text); });
     addPianoStrip();
     frame->Bind(wxEVT_MENU_OPEN, &CTonalis1View::OnMenuOpen, this);
+    instrumentExport = std::make_unique<InstrumentExport>(
+        frame, [frame](const wxString& activity) { frame->setActivity(activity); },
+        [this](const std::filesystem::path& path) { return askToReplace(path); });
     history().setHost(this);
     if (wxMenuBar* menus = frame->GetMenuBar())
         history().SetEditMenu(menus->GetMenu(menus->FindMenu("Edit")));
@@ -447,8 +453,10 @@ void CTonalis1View::OnUpdateLoop(wxUpdateUIEvent& event)
 
 void CTonalis1View::OnStop(wxCommandEvent&)
 {
-    // Esc first gives up a render on its way, then stops the sound.
-    if (isRendering())
+    // Esc first gives up an export or a render on its way, then stops the sound.
+    if (isExportingInstrument())
+        instrumentExport->cancel();
+    else if (isRendering())
         cancelRender();
     else
         transport.stop();
@@ -524,6 +532,16 @@ void CTonalis1View::OnFileOpen(wxCommandEvent&)
 void CTonalis1View::OnFileExportSound(wxCommandEvent&)
 {
     exportSound();
+}
+
+void CTonalis1View::OnFileExportInstrument(wxCommandEvent&)
+{
+    exportInstrument();
+}
+
+void CTonalis1View::OnUpdateExportInstrument(wxUpdateUIEvent& event)
+{
+    event.Enable(!isExportingInstrument());
 }
 
 void CTonalis1View::OnUpdateFileCommand(wxUpdateUIEvent& event)
@@ -641,6 +659,15 @@ bool CTonalis1View::waitForRender(const wxString& title)
         return sound->renderProgress();
     });
     return wait.ShowModal() == wxID_OK;
+}
+
+void CTonalis1View::exportInstrument()
+{
+    // The design as it stands now; later edits do not reach the export. A
+    // design never saved has no file to be named after: its document's name
+    // ("Untitled") is no file.
+    const wxString file = GetDocument()->GetFilename();
+    instrumentExport->ask(capturePatch(pitch), wxFileName::FileExists(file) ? file : wxString());
 }
 
 bool CTonalis1View::askToReplace(const std::filesystem::path& path)

@@ -3,6 +3,7 @@
 #include "DesignHistory.h"
 #include "DesignSound.h"
 #include "EditSink.h"
+#include "InstrumentExport.h"
 #include "Transport.h"
 
 #include <wx/docview.h>
@@ -60,6 +61,10 @@ public:
     // dialog, in the type its extension or the dialog's type list names;
     // first waits for a render on its way.
     void exportSound();
+    // Asks for an instrument's settings and file, then exports the design as
+    // it stands, off the window's thread.
+    void exportInstrument();
+    bool isExportingInstrument() const { return instrumentExport != nullptr && instrumentExport->isRunning(); }
     // Back to the design the program starts with, "Untitled".
     void newDesign();
 
@@ -104,6 +109,8 @@ protected:
     void OnFileSave(wxCommandEvent& event);
     void OnFileOpen(wxCommandEvent& event);
     void OnFileExportSound(wxCommandEvent& event);
+    void OnFileExportInstrument(wxCommandEvent& event);
+    void OnUpdateExportInstrument(wxUpdateUIEvent& event);
     void OnUpdateFileCommand(wxUpdateUIEvent& event);
     void OnClipboard(wxCommandEvent& event);
     void OnUpdateClipboard(wxUpdateUIEvent& event);
@@ -153,6 +160,7 @@ private:
     std::shared_ptr<DesignState> startState;
     std::unique_ptr<DesignSound> sound;
     std::unique_ptr<WindowInstrument> instrument;
+    std::unique_ptr<InstrumentExport> instrumentExport;
     Transport transport{[this](const std::string& reason) { soundRefused(reason); }};
     bool cancellingRender = false;
 

@@ -1,8 +1,11 @@
 // tonalis1-render: the synthesizer's engine without a window. It turns a
 // pitch (as the window's "Create" does) or a patch file (as "Open" does) into
-// a WAV file, a patch file, or sound on the default output device.
+// a WAV file, a patch file, a sampler instrument, or sound on the default
+// output device.
 
 #include "Curves.h"
+#include "InstrumentFile.h"
+#include "KeyZones.h"
 #include "List.h"
 #include "NoteName.h"
 #include "NoteRender.h"
@@ -10,6 +13,7 @@
 #include "Patch.h"
 #include "PitchCheck.h"
 #include "ReplaceFile.h"
+#include "SamplerInstrument.h"
 #include "SoundFile.h"
 #include "Tonalis1Version.h"
 #include "Wave1.h"
@@ -39,6 +43,9 @@ struct Options {
     std::optional<std::string> savePatch;
     std::optional<std::string> format;
     std::optional<std::string> note;
+    std::optional<std::string> instrument;
+    std::string keys = "C1-C7";
+    int step = 1;
     bool asFloat = false;
     bool mix = false;
     bool play = false;
@@ -49,6 +56,14 @@ struct Options {
 struct SoundOutput {
     std::string path;
     SoundFileFormat format;
+};
+
+// What --instrument writes, once the options have been checked.
+struct InstrumentOutput {
+    std::string path;
+    InstrumentFormat format;
+    KeyRange keys;
+    int step;
 };
 
 class UsageError : public std::runtime_error {
@@ -112,6 +127,18 @@ void addOptions(CLI::App& app, Options& options)
                    "Play the design at this note instead: a MIDI note number (48) or a name (C3, F#4, Bb2)")
         ->type_name("NOTE")
         ->excludes(mix);
+    auto* instrument = app.add_option("--instrument", options.instrument,
+                                      "Write the design as a sampler instrument of the type its extension names: "
+                                      "a SoundFont (.sf2) or an SFZ map with a folder of WAV files (.sfz)")
+                           ->type_name("FILE.sf2|FILE.sfz")
+                           ->excludes("--note");
+    app.add_option("--keys", options.keys, "The instrument's keys, lowest to highest (default C1-C7)")
+        ->type_name("LOW-HIGH")
+        ->needs(instrument);
+    app.add_option("--step", options.step,
+                   "Semitones between the instrument's sampled notes, 1 to 4 (default 1: every note)")
+        ->type_name("N")
+        ->needs(instrument);
     app.add_option("--save-patch", options.savePatch, "Write the design as a patch file")->type_name("FILE.tnw");
     app.add_option("--width", options.width, "Columns of every control curve (default 588, the panels' width)")
         ->type_name("N");
@@ -208,8 +235,8 @@ void checkSomethingToDo(const Options& options)
 {
     if (!options.pitch && !options.patch)
         throw UsageError("give --pitch HZ or --patch FILE.tnw");
-    if (!options.output && !options.savePatch && !options.play)
-        throw UsageError("nothing to write: give -o FILE.wav, --save-patch FILE.tnw or --play");
+    if (!options.output && !options.savePatch && !options.instrument && !options.play)
+        throw UsageError("nothing to write: give -o FILE.wav, --save-patch FILE.tnw, --instrument FILE.sf2 or --play");
     // The patch would replace the sound just written.
     if (options.output && options.savePatch && sameFile(*options.output, *options.savePatch))
         throw UsageError("-o and --save-patch name the same file, \"" + *options.savePatch + "\"");
@@ -217,6 +244,34 @@ void checkSomethingToDo(const Options& options)
     if (options.width < 1 || options.width > outWave.count)
         throw UsageError("--width: " + std::to_string(options.width) + " is not between 1 and " +
                          std::to_string(outWave.count) + ", the number of samples");
+}
+
+InstrumentOutput instrumentOutput(const Options& options)
+{
+    InstrumentOutput output{*options.instrument, InstrumentFormat::soundFont2, {}, options.step};
+    try {
+        output.format = instrumentFormatOf(output.path);
+    } catch (const InstrumentFileTypeError& error) {
+        throw UsageError(error.what());
+    }
+    const std::optional<KeyRange> keys = parseKeyRange(options.keys);
+    if (!keys)
+        throw UsageError("--keys: \"" + options.keys +
+                         "\" is not a range of keys from low to high such as C1-C7 or 24-96 (0 to 127, C-1 to G9)");
+    output.keys = *keys;
+    if (options.step < smallestKeyStep || options.step > largestKeyStep)
+        throw UsageError("--step: " + std::to_string(options.step) + " is not between " +
+                         std::to_string(smallestKeyStep) + " and " + std::to_string(largestKeyStep));
+    return output;
+}
+
+// The design as it stands, rendered at every sampled note and written.
+void writeInstrument(const Options& options, const InstrumentOutput& output, float pitch)
+{
+    const std::string name = instrumentName(options.patch.value_or(""), output.path);
+    const std::optional<SamplerInstrument> instrument =
+        renderInstrument(capturePatch(pitch), name, output.keys, output.step);
+    writeInstrumentFile(output.path, *instrument, output.format);
 }
 
 int noteFromText(const std::string& text)
@@ -234,7 +289,8 @@ void renderNoteSound(float pitch, int note)
     outWave.copyFrom(sound);
 }
 
-int run(const Options& options, const std::optional<SoundOutput>& sound)
+int run(const Options& options, const std::optional<SoundOutput>& sound,
+        const std::optional<InstrumentOutput>& instrument)
 {
     const int note = options.note ? noteFromText(*options.note) : 0;
     createAllCurves(options.width);
@@ -243,6 +299,8 @@ int run(const Options& options, const std::optional<SoundOutput>& sound)
         renderNoteSound(pitch, note);
     if (sound)
         writeSoundFile(sound->path, options.mix ? mixWave : outWave, sound->format);
+    if (instrument)
+        writeInstrument(options, *instrument, pitch);
     if (options.savePatch)
         writePatchFile(*options.savePatch, capturePatch(pitch));
 #ifdef TONALIS1_WITH_PLAYBACK
@@ -284,7 +342,9 @@ int main(int argc, char** argv)
         checkSomethingToDo(options);
         const std::optional<SoundOutput> sound =
             options.output ? std::optional<SoundOutput>(soundOutput(options)) : std::nullopt;
-        return run(options, sound);
+        const std::optional<InstrumentOutput> instrument =
+            options.instrument ? std::optional<InstrumentOutput>(instrumentOutput(options)) : std::nullopt;
+        return run(options, sound, instrument);
     } catch (const CLI::ParseError& error) {
         if (app.exit(error) != 0)
             return 2;

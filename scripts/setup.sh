@@ -17,7 +17,7 @@ test_packages=(
   xvfb xauth xdotool imagemagick ghostscript
   pulseaudio pulseaudio-utils libasound2-plugins
   desktop-file-utils shared-mime-info appstream clang libclang-rt-14-dev
-  liblilv-dev lilv-utils sordi jalv jackd2 lintian
+  liblilv-dev lilv-utils sordi jalv jackd2 lintian fluidsynth gigtools
 )
 # CPack's Debian generator reads the libraries' packages with dpkg-shlibdeps,
 # which finds the programs with file.

@@ -161,6 +161,36 @@ TEST_F(RendererTest, ANoteIsTheDesignTransposedAndAtItsOwnPitchTheDesignsSound)
     EXPECT_NE(readText(at("48.wav")), readText(at("a3.wav")));
 }
 
+TEST_F(RendererTest, AnInstrumentHoldsTheDesignsNoteRendersInTheTypeItsExtensionNames)
+{
+    const std::string bell = std::string(EXAMPLES_DIR) + "/bell.tnw";
+    ASSERT_EQ(render("--patch " + bell + " --note C3 -o " + at("c3.wav")).status, 0);
+    const std::string c3 = readText(at("c3.wav"));
+    ASSERT_EQ(c3.size(), 44 + 2 * 22050u);
+
+    const Outcome sfz = render("--patch " + bell + " --instrument " + at("bell.sfz") + " --keys C3-C4 --step 2");
+    ASSERT_EQ(sfz.status, 0) << sfz.err;
+    EXPECT_EQ(sfz.out + sfz.err, "");
+    EXPECT_NE(readText(at("bell.sfz")).find("pitch_keycenter=48 tune=0 sample=bell/048-C3.wav\n"), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(at("bell")), fs::directory_iterator()), 7) << "C3, D3, ... C4";
+    EXPECT_TRUE(readText(at("bell/048-C3.wav")) == c3) << "the very file --note writes";
+
+    ASSERT_EQ(render("--patch " + bell + " --instrument " + at("bell.sf2") + " --keys C3-C4 --step 2").status, 0);
+    const std::string font = readText(at("bell.sf2"));
+    EXPECT_EQ(font.substr(8, 4), "sfbk");
+    EXPECT_NE(font.find(std::string("INAM\6\0\0\0bell\0\0", 14)), std::string::npos) << "named after the design";
+    EXPECT_NE(font.find(c3.substr(44)), std::string::npos) << "C3's samples as they are";
+
+    // A design with no file of its own takes the instrument's name; the
+    // keys are C1 to C7 unless given, every one of them sampled.
+    ASSERT_EQ(render("--pitch 220 --instrument " + at("pad.sf2")).status, 0);
+    const std::string pad = readText(at("pad.sf2"));
+    EXPECT_NE(pad.find(std::string("pad C1\0", 7)), std::string::npos);
+    EXPECT_NE(pad.find(std::string("pad C7\0", 7)), std::string::npos);
+    EXPECT_GT(pad.size(), 73 * 2 * (22050u + 46));
+    EXPECT_LT(pad.size(), 74 * 2 * (22050u + 46));
+}
+
 TEST_F(RendererTest, WidthSetsTheCurveLengthsOfTheSavedDesign)
 {
     ASSERT_EQ(render("--pitch 1000 --width 100 --save-patch " + at("narrow.tnw")).status, 0);
@@ -210,6 +240,16 @@ TEST_F(RendererTest, RefusesBadArgumentsWithOneLineAndWritesNothing)
         {"--pitch 220 -o " + at("same.wav") + " --save-patch " + (folder / "." / "same.wav").string(),
          "-o and --save-patch name the same file", 2},
         {"--pitch 220 -o /dev/stdout", "Cannot write \"/dev/stdout\": not a regular file", 1},  // a pipe here
+        {"--pitch 220 --instrument " + at("x.mid"), "x.mid\": \".mid\" is no instrument file type known here (.sf2, .sfz)", 2},
+        {"--pitch 220 --instrument " + at("x"), "a name without an extension is no instrument file type", 2},
+        {"--pitch 220 --instrument " + at("x.sf2") + " --keys C1-H7", "--keys: \"C1-H7\" is not a range of keys from low to high", 2},
+        {"--pitch 220 --instrument " + at("x.sf2") + " --keys C7-C1", "--keys: \"C7-C1\"", 2},
+        {"--pitch 220 --instrument " + at("x.sfz") + " --keys 0-128", "--keys: \"0-128\"", 2},
+        {"--pitch 220 --instrument " + at("x.sf2") + " --step 5", "--step: 5 is not between 1 and 4", 2},
+        {"--pitch 220 --instrument " + at("x.sf2") + " --step 0", "--step: 0 is not between 1 and 4", 2},
+        {"--pitch 220 --instrument " + at("x.sf2") + " --step two", "--step", 2},
+        {"--pitch 220 --keys C1-C7 -o " + at("x.wav"), "requires", 2},
+        {"--pitch 220 --note C3 --instrument " + at("x.sf2"), "excludes", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

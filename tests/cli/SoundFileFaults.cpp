@@ -9,6 +9,7 @@
 
 namespace {
 long dropped = 0;
+int passing = 0;
 long room = -1;  // bytes the disk still takes, or negative for no limit
 }
 
@@ -19,6 +20,12 @@ void leaveRoomOnDisk(long bytes)
 
 void dropSamplesOfNextWrite(long count)
 {
+    dropSamplesOfWrite(0, count);
+}
+
+void dropSamplesOfWrite(int writesToPass, long count)
+{
+    passing = writesToPass;
     dropped = count;
 }
 
@@ -44,6 +51,10 @@ sf_count_t __wrap_sf_write_short(SNDFILE* file, const short* samples, sf_count_t
 {
     if (dropped == 0 || dropped > count)
         return __real_sf_write_short(file, samples, count);
+    if (passing > 0) {
+        --passing;
+        return __real_sf_write_short(file, samples, count);
+    }
     const long drop = dropped;
     dropped = 0;
     __real_sf_write_short(file, samples, count - drop);

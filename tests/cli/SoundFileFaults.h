@@ -12,3 +12,5 @@ void dropSamplesOfNextWrite(long count);
 // what still fits and then fails with ENOSPC, as a full file system does.
 // A negative room gives the disk back its space.
 void leaveRoomOnDisk(long bytes);
+// The same for a later write: `writesToPass` writes go through whole first.
+void dropSamplesOfWrite(int writesToPass, long count);

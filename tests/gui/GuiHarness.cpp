@@ -95,6 +95,8 @@ protected:
         }
         if (auto* wait = dynamic_cast<RenderWait*>(dialog))
             return answerWait(*wait, answers);
+        if (answers.otherDialog)
+            return answers.otherDialog(*dialog);
         for (wxWindow* child : dialog->GetChildren()) {
             if (auto* text = dynamic_cast<wxStaticText*>(child))
                 answers.aboutTexts.push_back(text->GetLabel());

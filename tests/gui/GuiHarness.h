@@ -12,6 +12,7 @@
 #include <wx/string.h>
 
 class CMainFrame;
+class wxDialog;
 class CTonalis1View;
 class wxWindow;
 
@@ -40,6 +41,9 @@ struct DialogAnswers {
     std::vector<bool> escapedWaits;       // next waits for a render: Esc pressed in it, or (the default)
                                           // left to run until the render is over
     int waits = 0;                        // waits for a render shown
+    // Answers any other dialog (its settings made, OK or Cancel) when set;
+    // otherwise its texts are collected and it is answered OK.
+    std::function<int(wxDialog&)> otherDialog;
     void clear();
 };
 DialogAnswers& dialogs();

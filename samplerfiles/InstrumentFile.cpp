@@ -1,0 +1,63 @@
+#include "InstrumentFile.h"
+
+#include "SfzWriter.h"
+#include "SoundFontWriter.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<InstrumentFileType, 2> types{{
+    {InstrumentFormat::soundFont2, "SoundFont 2 instrument", "sf2"},
+    {InstrumentFormat::sfz, "SFZ instrument with WAV samples", "sfz"},
+}};
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+}  // namespace
+
+std::span<const InstrumentFileType> instrumentFileTypes()
+{
+    return types;
+}
+
+const InstrumentFileType& instrumentFileType(InstrumentFormat format)
+{
+    return *std::find_if(types.begin(), types.end(), [&](const InstrumentFileType& t) { return t.format == format; });
+}
+
+InstrumentFormat instrumentFormatOf(const fs::path& path)
+{
+    const std::string extension = path.has_extension() ? path.extension().string().substr(1) : std::string();
+    for (const InstrumentFileType& type : types)
+        if (lowerCase(extension) == type.extension)
+            return type.format;
+    const std::string named = extension.empty() ? "a name without an extension" : "\"." + extension + "\"";
+    throw InstrumentFileTypeError(cannotWrite(path, named + " is no instrument file type known here (.sf2, .sfz)"));
+}
+
+InstrumentFileChoice chooseInstrumentFile(const fs::path& path, InstrumentFormat chosen)
+{
+    if (path.has_extension())
+        return {path, instrumentFormatOf(path)};
+    fs::path withExtension = path;
+    withExtension += "." + std::string(instrumentFileType(chosen).extension);
+    return {withExtension, chosen};
+}
+
+bool writeInstrumentFile(const fs::path& path, const SamplerInstrument& instrument, InstrumentFormat format,
+                         const InstrumentProgress* progress)
+{
+    if (format == InstrumentFormat::sfz)
+        return writeSfz(path, instrument, progress);
+    return writeSoundFont(path, instrument, progress);
+}

@@ -1,0 +1,195 @@
+// File > Export Instrument in the window: its dialog, the file dialog, and
+// the export of the design as it stands, off the window's thread.
+#include "GuiHarness.h"
+
+#include "CommandIds.h"
+#include "FD.h"
+#include "InstrumentExportDialog.h"
+#include "MainFrm.h"
+#include "NoteRender.h"
+#include "List.h"
+#include "Patch.h"
+#include "SfzWriter.h"
+#include "Tonalis1Doc.h"
+#include "Tonalis1View.h"
+#include "Wave1.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/choice.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string bytesOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::int16_t> noteAsPlayed(const Patch& design, int note)
+{
+    Wave1 sound;
+    renderNote(noteDesignOf(design), note, sound);
+    return sound.toPcm16(32767);
+}
+
+// The 16-bit samples of a WAV that libsndfile wrote: after its 44-byte header.
+bool holdsSamples(const std::string& wav, const std::vector<std::int16_t>& samples)
+{
+    return wav.size() == 44 + 2 * samples.size() && std::memcmp(wav.data() + 44, samples.data(), 2 * samples.size()) == 0;
+}
+
+// The dialog answered as a user would: the type picked, the keys typed, the
+// step picked, then Export pressed; settings it refuses keep it open, and
+// the user then cancels.
+struct DialogShown {
+    wxString summary;
+};
+
+std::function<int(wxDialog&)> answerWith(int type, const char* lowest, const char* highest, int step,
+                                         DialogShown* shown = nullptr)
+{
+    return [=](wxDialog& dialog) {
+        auto* settings = dynamic_cast<InstrumentExportDialog*>(&dialog);
+        if (settings == nullptr) {
+            ADD_FAILURE() << "not the Export Instrument dialog: " << dialog.GetTitle();
+            return static_cast<int>(wxID_CANCEL);
+        }
+        settings->typeChoice()->SetSelection(type);
+        settings->lowestKeyBox()->SetValue(lowest);
+        settings->highestKeyBox()->SetValue(highest);
+        settings->stepChoice()->SetSelection(step - 1);
+        wxCommandEvent picked(wxEVT_CHOICE, settings->stepChoice()->GetId());
+        picked.SetEventObject(settings->stepChoice());
+        settings->stepChoice()->ProcessWindowEvent(picked);
+        if (shown != nullptr)
+            shown->summary = settings->summaryLine()->GetLabel();
+        return static_cast<int>(settings->Validate() ? wxID_OK : wxID_CANCEL);
+    };
+}
+
+fs::path freshFolder(const char* name)
+{
+    const fs::path folder = scratchFile(name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+bool waitForTheExport(CTonalis1View* view)
+{
+    return waitUntil([&] { return !view->isExportingInstrument(); }, 20000);
+}
+
+class ExportInstrument : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        startAfresh();
+        createSound("220");
+    }
+    void TearDown() override { dialogs().clear(); }
+
+    CTonalis1View* view = formView();
+};
+
+}  // namespace
+
+TEST_F(ExportInstrument, TheDesignAsItStandsBecomesAnSfzOrASoundFont)
+{
+    const Patch created = capturePatch(view->pitch);
+    // A stroke after Create: the export must hold it.
+    press(view->spectrumPanel, 0, 0);
+    drag(view->spectrumPanel, 294, 0);
+    release(view->spectrumPanel, 294, 0);
+    const Patch design = capturePatch(view->pitch);
+    ASSERT_NE(noteAsPlayed(design, 48), noteAsPlayed(created, 48));
+
+    const fs::path folder = freshFolder("instrument");
+    DialogShown shown;
+    dialogs().otherDialog = answerWith(1, "C3", "C4", 2, &shown);
+    dialogs().filePaths = {wxString((folder / "pad").string())};  // the type's extension is added
+    runCommand(ID_FILE_EXPORT_INSTRUMENT);
+    ASSERT_TRUE(waitForTheExport(view));
+    EXPECT_EQ(shown.summary, "7 notes, one second each");
+    EXPECT_EQ(dialogs().titles.back(), "Export Instrument");
+    EXPECT_EQ(dialogs().fileWildcards.back(), "SFZ instrument with WAV samples (*.sfz)|*.sfz");
+    EXPECT_TRUE(dialogs().messages.empty()) << dialogs().messages[0];
+    ASSERT_TRUE(fs::is_regular_file(folder / "pad.sfz"));
+    for (int root = 48; root <= 60; root += 2) {
+        const std::string wav = bytesOf(folder / "pad" / sfzSampleFileName(root));
+        EXPECT_TRUE(holdsSamples(wav, noteAsPlayed(design, root))) << root;
+    }
+    EXPECT_EQ(mainFrame()->GetTitle(), "*Untitled - Tonalis1") << "an export is no save";
+
+    // A SoundFont of one key, named after the file as the design has none:
+    // as at start, the document is called "Untitled" without a file.
+    view->GetDocument()->SetFilename("Untitled");
+    dialogs().otherDialog = answerWith(0, "48", "C3", 1);
+    dialogs().filePaths = {wxString((folder / "pad.sf2").string())};
+    runCommand(ID_FILE_EXPORT_INSTRUMENT);
+    ASSERT_TRUE(waitForTheExport(view));
+    const std::string font = bytesOf(folder / "pad.sf2");
+    EXPECT_EQ(font.substr(8, 4), "sfbk");
+    EXPECT_NE(font.find(std::string("pad C3\0", 7)), std::string::npos);
+    const std::vector<std::int16_t> c3 = noteAsPlayed(design, 48);
+    EXPECT_NE(font.find(std::string(reinterpret_cast<const char*>(c3.data()), 2 * c3.size())), std::string::npos);
+    EXPECT_FALSE(mainFrame()->GetStatusBar()->GetStatusText(0).Contains("Exporting"));
+}
+
+TEST_F(ExportInstrument, EscGivesUpALongExportAndWritesNothing)
+{
+    // 3000 partials near 220 Hz, every one kept at every note: seconds per note.
+    for (int i = 0; i < 3000; ++i)
+        partials.append(0.5f, 220.0f + 0.003f * static_cast<float>(i));
+    const fs::path folder = freshFolder("instrument-cancelled");
+    dialogs().otherDialog = answerWith(0, "C1", "C7", 1);
+    dialogs().filePaths = {wxString((folder / "big.sf2").string())};
+    runCommand(ID_FILE_EXPORT_INSTRUMENT);
+    ASSERT_TRUE(view->isExportingInstrument());
+    EXPECT_TRUE(waitUntil([] { return mainFrame()->GetStatusBar()->GetStatusText(0).Contains("Exporting instrument "); }, 2000));
+    wxMenuBar* menus = mainFrame()->GetMenuBar();
+    menus->GetMenu(0)->UpdateUI(mainFrame());
+    EXPECT_FALSE(menus->IsEnabled(ID_FILE_EXPORT_INSTRUMENT)) << "one export at a time";
+
+    runCommand(ID_SOUND_STOP);
+    EXPECT_FALSE(view->isExportingInstrument());
+    EXPECT_TRUE(fs::is_empty(folder)) << "not even a temporary file";
+    EXPECT_FALSE(mainFrame()->GetStatusBar()->GetStatusText(0).Contains("Exporting"));
+    menus->GetMenu(0)->UpdateUI(mainFrame());
+    EXPECT_TRUE(menus->IsEnabled(ID_FILE_EXPORT_INSTRUMENT));
+}
+
+TEST_F(ExportInstrument, KeysThatMakeNoRangeSayWhyAndNothingIsAsked)
+{
+    struct Case {
+        const char* lowest;
+        const char* highest;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"H3", "C4", "\u201cH3\u201d is not a key: type a name such as C3 or F#4, or a note number from 0 to 127."},
+        {"C3", "128", "\u201c128\u201d is not a key: type a name such as C3 or F#4, or a note number from 0 to 127."},
+        {"C5", "C3", "The lowest key lies above the highest: give the lower one first."},
+    };
+    for (const Case& c : cases) {
+        dialogs().clear();
+        dialogs().otherDialog = answerWith(0, c.lowest, c.highest, 1);
+        runCommand(ID_FILE_EXPORT_INSTRUMENT);  // no file dialog follows
+        ASSERT_EQ(dialogs().messages.size(), 1u) << c.lowest;
+        EXPECT_EQ(dialogs().messages[0], wxString::FromUTF8(c.message));
+        EXPECT_FALSE(view->isExportingInstrument());
+    }
+}

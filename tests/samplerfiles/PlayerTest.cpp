@@ -1,0 +1,301 @@
+// Players that no one here wrote read the SoundFont: fluidsynth renders a
+// song of every key headless, and sf2dump (gigtools) lists what it finds.
+
+#include "SamplerTestSupport.h"
+
+#include "InstrumentFile.h"
+#include "KeyZones.h"
+#include "NoteName.h"
+#include "SamplerInstrument.h"
+#include "VelocityLaw.h"
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <sys/wait.h>
+
+namespace {
+
+constexpr int rate = 22050;
+
+struct MidiNote {
+    int key;
+    int velocity;
+    double on;   // seconds
+    double off;
+};
+
+void putVariableLength(std::string& out, std::uint32_t value)
+{
+    std::string bytes(1, static_cast<char>(value & 0x7F));
+    while ((value >>= 7) != 0)
+        bytes.insert(bytes.begin(), static_cast<char>((value & 0x7F) | 0x80));
+    out += bytes;
+}
+
+std::string bigEndian(std::uint32_t value, int bytes)
+{
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A standard MIDI file of one track, a millisecond to the tick: 1000 ticks
+// to the quarter note at a quarter note a second.
+std::string midiFile(const std::vector<MidiNote>& notes)
+{
+    std::vector<std::pair<std::uint32_t, std::string>> events;
+    for (const MidiNote& note : notes) {
+        events.push_back({static_cast<std::uint32_t>(std::lround(note.on * 1000)),
+                          std::string{'\x90', static_cast<char>(note.key), static_cast<char>(note.velocity)}});
+        events.push_back({static_cast<std::uint32_t>(std::lround(note.off * 1000)),
+                          std::string{'\x80', static_cast<char>(note.key), '\0'}});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string track = std::string("\0\xFF\x51\x03", 4) + bigEndian(1000000, 3);
+    std::uint32_t now = 0;
+    for (const auto& [tick, message] : events) {
+        putVariableLength(track, tick - now);
+        track += message;
+        now = tick;
+    }
+    // The track ends half a second after its last note, so that a player
+    // that stops at its end still lets that note fade.
+    putVariableLength(track, 500);
+    track += std::string("\xFF\x2F\0", 3);
+    return "MThd" + bigEndian(6, 4) + bigEndian(0, 2) + bigEndian(1, 2) + bigEndian(1000, 2) + "MTrk" +
+           bigEndian(static_cast<std::uint32_t>(track.size()), 4) + track;
+}
+
+struct CommandOutcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CommandOutcome runCommand(const std::string& command, const fs::path& errFile)
+{
+    CommandOutcome outcome;
+    FILE* pipe = popen((command + " </dev/null 2>" + errFile.string()).c_str(), "r");
+    if (pipe == nullptr)
+        return outcome;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        outcome.out.append(buffer, n);
+    const int status = pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.err = bytesOf(errFile);
+    return outcome;
+}
+
+bool installed(const char* program)
+{
+    return std::system((std::string("command -v ") + program + " >/dev/null").c_str()) == 0;
+}
+
+// What fluidsynth says that is not its note about the drum channel, which
+// finds no drum kit in a font of one preset.
+std::string complaintsOf(const std::string& err)
+{
+    std::string complaints;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line != "fluidsynth: warning: No preset found on channel 9 [bank=128 prog=0]")
+            complaints += line + "\n";
+    return complaints;
+}
+
+// The song played on the font by fluidsynth, headless: the left channel.
+std::vector<float> playedByFluidsynth(const fs::path& font, const std::vector<MidiNote>& song, const fs::path& folder)
+{
+    std::ofstream(folder / "song.mid", std::ios::binary) << midiFile(song);
+    const fs::path out = folder / "played.wav";
+    const CommandOutcome run = runCommand("fluidsynth -ni -q -F " + out.string() +
+                                              " -T wav -O float -r 22050 -R 0 -C 0 -g 1.0 " + font.string() + " " +
+                                              (folder / "song.mid").string(),
+                                          folder / "fluidsynth.txt");
+    EXPECT_EQ(run.status, 0);
+    // It exits 0 and writes silence when it cannot load a font.
+    EXPECT_EQ(complaintsOf(run.err), "");
+    SF_INFO info{};
+    SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        ADD_FAILURE() << "fluidsynth wrote no sound file";
+        return {};
+    }
+    std::vector<float> frames(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    EXPECT_EQ(info.samplerate, rate);
+    std::vector<float> left;
+    for (size_t i = 0; i < frames.size(); i += static_cast<size_t>(info.channels))
+        left.push_back(frames[i]);
+    const float peak = left.empty() ? 0.0f : std::fabs(*std::max_element(left.begin(), left.end(), [](float a, float b) {
+        return std::fabs(a) < std::fabs(b);
+    }));
+    EXPECT_GT(peak, 0.01f) << "fluidsynth played silence";
+    return left;
+}
+
+// The frames of a note, which sounds from its onset to its last frame
+// before `to`.
+struct Heard {
+    int onset = -1;
+    int end = -1;
+};
+
+Heard noteBetween(const std::vector<float>& sound, double from, double to)
+{
+    Heard heard;
+    const int last = std::min(static_cast<int>(to * rate), static_cast<int>(sound.size()));
+    for (int k = static_cast<int>(from * rate); k < last; ++k) {
+        if (heard.onset < 0 && std::fabs(sound[k]) > 1e-4f)
+            heard.onset = k;
+        if (std::fabs(sound[k]) > 1e-5f)
+            heard.end = k + 1;
+    }
+    return heard;
+}
+
+// Upward zero crossings per second over [begin, end), each placed between
+// its two frames by a straight line.
+double crossingRate(const std::vector<float>& sound, int begin, int end)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (int k = begin + 1; k < end; ++k)
+        if (sound[k - 1] < 0.0f && sound[k] >= 0.0f) {
+            const double at = k - 1 + sound[k - 1] / (static_cast<double>(sound[k - 1]) - sound[k]);
+            if (first < 0.0)
+                first = at;
+            else
+                ++crossings;
+            last = at;
+        }
+    return crossings * static_cast<double>(rate) / (last - first);
+}
+
+double rms(const std::vector<float>& sound, double from, double to)
+{
+    double sum = 0.0;
+    const int begin = static_cast<int>(from * rate);
+    const int end = std::min(static_cast<int>(to * rate), static_cast<int>(sound.size()));
+    if (end <= begin)
+        return 0.0;
+    for (int k = begin; k < end; ++k)
+        sum += static_cast<double>(sound[k]) * sound[k];
+    return std::sqrt(sum / (end - begin));
+}
+
+class PlayerTest : public ScratchFolderTest {
+protected:
+    void SetUp() override
+    {
+        ScratchFolderTest::SetUp();
+        for (const char* program : {"fluidsynth", "sf2dump"})
+            if (!installed(program))
+                FAIL() << program << " is missing: scripts/setup.sh test installs it";
+        // A pure tone, so that every zero crossing is the fundamental's.
+        const std::optional<SamplerInstrument> instrument = renderInstrument(toneDesign(), "tone", keys, step);
+        ASSERT_TRUE(writeInstrumentFile(font(), *instrument, InstrumentFormat::soundFont2));
+    }
+
+    fs::path font() const { return folder / "tone.sf2"; }
+
+    const KeyRange keys{24, 96};  // C1 to C7
+    const int step = 3;           // no key halfway between two samples
+};
+
+}  // namespace
+
+TEST_F(PlayerTest, FluidsynthPlaysEveryKeyAtItsPitchFromTheNearestSample)
+{
+    // Every key in turn, held past the end of its sample.
+    std::vector<MidiNote> song;
+    for (int key = keys.low; key <= keys.high; ++key) {
+        const double on = 0.1 + 1.2 * (key - keys.low);
+        song.push_back({key, 127, on, on + 1.1});
+    }
+    const std::vector<float> sound = playedByFluidsynth(font(), song, folder);
+    ASSERT_FALSE(sound.empty());
+
+    for (const MidiNote& note : song) {
+        SCOPED_TRACE(noteName(note.key));
+        const Heard heard = noteBetween(sound, note.on - 0.05, note.off + 0.05);
+        ASSERT_GE(heard.onset, 0) << "not heard";
+        // A sample played a semitone up lasts 2^(-1/12) of its second: the
+        // length tells which sample sounds.
+        const double length = heard.end - heard.onset;
+        int playedRoot = -1;
+        double closest = 1e9;
+        for (int root = keys.low; root <= keys.high; root += step) {
+            const double expected = noteSampleCount / std::pow(2.0, (note.key - root) / 12.0);
+            if (std::fabs(length - expected) < closest) {
+                closest = std::fabs(length - expected);
+                playedRoot = root;
+            }
+        }
+        const int nearestRoot = keys.low + step * ((note.key - keys.low + step / 2) / step);
+        EXPECT_EQ(playedRoot, nearestRoot) << length << " frames long";
+        EXPECT_LT(closest, 100.0) << length << " frames long";
+
+        const double frequency = crossingRate(sound, heard.onset + rate / 10, heard.onset + rate * 6 / 10);
+        EXPECT_NEAR(1200.0 * std::log2(frequency / noteFrequency(note.key)), 0.0, 1.0) << frequency << " Hz";
+    }
+}
+
+TEST_F(PlayerTest, VelocityFollowsTheInstrumentsSquareLawAndALetGoKeyFadesOverAbout30Ms)
+{
+    const std::vector<MidiNote> song = {{60, 127, 0.1, 0.9}, {60, 64, 1.1, 1.9}, {60, 127, 2.1, 2.6}};
+    const std::vector<float> sound = playedByFluidsynth(font(), song, folder);
+    ASSERT_FALSE(sound.empty());
+
+    const double loud = rms(sound, 0.2, 0.6), soft = rms(sound, 1.2, 1.6);
+    EXPECT_NEAR(20.0 * std::log10(soft / loud), 20.0 * std::log10(velocityGain(64) / velocityGain(127)), 0.25);
+
+    // Held until 2.6 s, then faded: silent (60 dB down) within about 30 ms
+    // of the note-off, but not at once.
+    const double held = rms(sound, 2.5, 2.59);
+    double fadedAt = 0.0;
+    for (double t = 2.6; t < 2.7; t += 0.001)
+        if (rms(sound, t, t + 0.002) < held / 1000.0) {
+            fadedAt = t - 2.6;
+            break;
+        }
+    EXPECT_GT(fadedAt, 0.010);
+    EXPECT_LT(fadedAt, 0.045);
+}
+
+TEST_F(PlayerTest, Sf2dumpReadsEveryZoneWithItsKeysRootAndSampleRate)
+{
+    const CommandOutcome dump = runCommand("sf2dump " + font().string(), folder / "sf2dump.txt");
+    ASSERT_EQ(dump.status, 0) << dump.out << dump.err;
+    const std::vector<KeyZone> zones = keyZones(keys, step);
+    EXPECT_NE(dump.out.find("Bank Name: tone\n"), std::string::npos);
+    EXPECT_NE(dump.out.find("Samples (" + std::to_string(zones.size()) + ")"), std::string::npos);
+    EXPECT_NE(dump.out.find("Instruments (1)"), std::string::npos);
+    EXPECT_NE(dump.out.find("Presets (1)"), std::string::npos);
+
+    std::string samples, regions;
+    const std::regex sample(R"(\t(tone \S+) \(Depth: 16, SampleRate: (\d+), Pitch: (\d+), Pitch Correction: 0)");
+    for (std::sregex_iterator match(dump.out.begin(), dump.out.end(), sample), end; match != end; ++match)
+        samples += (*match)[1].str() + " " + (*match)[2].str() + " " + (*match)[3].str() + "\n";
+    const std::regex region(R"(Sample: (tone \S+), Fine Tune: 0, Overriding Root Key: (\d+)\s+Key range=(\d+)-(\d+))");
+    for (std::sregex_iterator match(dump.out.begin(), dump.out.end(), region), end; match != end; ++match)
+        regions += (*match)[1].str() + " " + (*match)[2].str() + " " + (*match)[3].str() + "-" + (*match)[4].str() + "\n";
+    std::string expectedSamples, expectedRegions;
+    for (const KeyZone& zone : zones) {
+        const std::string name = "tone " + noteName(zone.root);
+        expectedSamples += name + " 22050 " + std::to_string(zone.root) + "\n";
+        expectedRegions += name + " " + std::to_string(zone.root) + " " + std::to_string(zone.low) + "-" +
+                           std::to_string(zone.high) + "\n";
+    }
+    EXPECT_EQ(samples, expectedSamples);
+    EXPECT_EQ(regions, expectedRegions);
+    const std::regex release(R"(EG1Release=0\.0299\d*s)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(dump.out.begin(), dump.out.end(), release), std::sregex_iterator()),
+              static_cast<std::ptrdiff_t>(zones.size()));
+}

@@ -1,0 +1,191 @@
+// The SFZ map read back by a small reader of the format's plain text, its
+// WAVs by libsndfile, and the safety of a write that spans many files.
+
+#include "SamplerTestSupport.h"
+
+#include "InstrumentFile.h"
+#include "NoteName.h"
+#include "SamplerInstrument.h"
+#include "SfzWriter.h"
+#include "SoundFileFaults.h"
+
+#include <sndfile.h>
+
+#include <functional>
+#include <map>
+#include <regex>
+
+using SfzTest = ScratchFolderTest;
+
+namespace {
+
+using Opcodes = std::map<std::string, std::string>;
+
+// Every <region> with the opcodes of the <group> before it, which its own
+// override. Comments run from "//" to the line's end; a value runs to the
+// next opcode, header or line end, so a sample path may hold spaces.
+std::vector<Opcodes> readSfz(const fs::path& map)
+{
+    std::vector<Opcodes> regions;
+    Opcodes group;
+    Opcodes* current = &group;
+    std::istringstream lines(bytesOf(map));
+    const std::regex token(R"(<(\w+)>|(\w+)=(.*?)\s*(?=\s+\w+=|\s*<|$))");
+    for (std::string line; std::getline(lines, line);) {
+        line = line.substr(0, line.find("//"));
+        for (std::sregex_iterator match(line.begin(), line.end(), token), end; match != end; ++match) {
+            const std::string header = (*match)[1];
+            if (header == "group") {
+                group.clear();
+                current = &group;
+            } else if (header == "region") {
+                regions.push_back(group);
+                current = &regions.back();
+            } else if (header.empty()) {
+                (*current)[(*match)[2]] = (*match)[3];
+            } else {
+                ADD_FAILURE() << "an unexpected header <" << header << ">";
+            }
+        }
+    }
+    return regions;
+}
+
+int number(const Opcodes& region, const char* opcode)
+{
+    return region.count(opcode) != 0 ? std::stoi(region.at(opcode)) : -1;
+}
+
+// A WAV file's 16-bit samples, or nothing when it is not a mono 16-bit WAV
+// at the notes' rate.
+std::vector<std::int16_t> wav16Samples(const fs::path& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        return {};
+    std::vector<std::int16_t> samples(static_cast<size_t>(info.frames));
+    const sf_count_t read = sf_read_short(file, samples.data(), info.frames);
+    sf_close(file);
+    if (info.format != (SF_FORMAT_WAV | SF_FORMAT_PCM_16) || info.channels != 1 || info.samplerate != noteSampleRate ||
+        read != info.frames)
+        return {};
+    return samples;
+}
+
+void exportSfz(const fs::path& path, const Patch& design, KeyRange keys, int step)
+{
+    const std::optional<SamplerInstrument> instrument = renderInstrument(design, "bell", keys, step);
+    ASSERT_TRUE(writeInstrumentFile(path, *instrument, InstrumentFormat::sfz));
+}
+
+}  // namespace
+
+TEST_F(SfzTest, EveryRegionsWavIsTheExactNoteRenderAndTheRegionsCoverTheKeys)
+{
+    const Patch design = bellDesign();
+    struct Case {
+        KeyRange keys;
+        int step;
+    };
+    for (const Case c : {Case{{24, 96}, 4}, Case{{0, 127}, 3}, Case{{60, 64}, 1}, Case{{69, 69}, 2}}) {
+        SCOPED_TRACE(keyRangeText(c.keys) + " step " + std::to_string(c.step));
+        const fs::path map = folder / "bell.sfz";
+        exportSfz(map, design, c.keys, c.step);
+        const std::vector<Opcodes> regions = readSfz(map);
+        ASSERT_EQ(regions.size(), keyZones(c.keys, c.step).size());
+        int next = c.keys.low;
+        for (const Opcodes& region : regions) {
+            const int root = number(region, "pitch_keycenter");
+            SCOPED_TRACE(noteName(root));
+            EXPECT_EQ(number(region, "lokey"), next) << "no gap, no overlap";
+            EXPECT_LE(number(region, "lokey"), root);
+            EXPECT_GE(number(region, "hikey"), root);
+            next = number(region, "hikey") + 1;
+            EXPECT_EQ(region.at("tune"), "0");
+            EXPECT_EQ(region.at("ampeg_release"), "0.03");
+            EXPECT_EQ(region.at("amp_veltrack"), "100");
+            EXPECT_EQ(region.at("loop_mode"), "no_loop");
+            const std::string sample = region.at("sample");
+            EXPECT_TRUE(sample.starts_with("bell/")) << "relative, in the folder named after the map: " << sample;
+            EXPECT_EQ(wav16Samples(folder / sample), noteAsPlayed(design, root));
+        }
+        EXPECT_EQ(next, c.keys.high + 1);
+        EXPECT_EQ(namesIn(folder / "bell").size(), regions.size()) << "no WAV that no region plays";
+    }
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"bell", "bell.sfz"})) << "nothing hidden left behind";
+}
+
+TEST_F(SfzTest, ASamplePathWithSpacesReadsWhole)
+{
+    const fs::path map = folder / "my bell.sfz";
+    exportSfz(map, toneDesign(), {60, 60}, 1);
+    const std::vector<Opcodes> regions = readSfz(map);
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(regions[0].at("sample"), "my bell/060-C4.wav");
+    EXPECT_TRUE(fs::is_regular_file(folder / regions[0].at("sample")));
+}
+
+TEST_F(SfzTest, AnEarlierExportIsReplacedWhole)
+{
+    const fs::path map = folder / "pad.sfz";
+    exportSfz(map, toneDesign(), {55, 72}, 1);
+    exportSfz(map, toneDesign(), {60, 64}, 2);
+    EXPECT_EQ(namesIn(folder / "pad"), (std::vector<std::string>{"060-C4.wav", "062-D4.wav", "064-E4.wav"}));
+    EXPECT_EQ(readSfz(map).size(), 3u);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"pad", "pad.sfz"}));
+}
+
+TEST_F(SfzTest, AFolderThatIsNotAnEarlierExportIsRefusedUntouched)
+{
+    const std::optional<SamplerInstrument> instrument = renderInstrument(toneDesign(), "tone", {60, 61}, 1);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;  // puts something at the folder's place
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"notes", [](const fs::path& at) { fs::create_directory(at); std::ofstream(at / "notes.txt") << "mine"; },
+         "it holds \"notes.txt\", which is not a sample of an instrument"},
+        {"takes", [](const fs::path& at) { fs::create_directories(at / "060-C4.wav"); },
+         "it holds \"060-C4.wav\", which is not a sample of an instrument"},
+        {"plain", [](const fs::path& at) { std::ofstream(at) << "a file"; }, "it is there already and not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path place = folder / c.name;
+        c.make(place);
+        const std::vector<std::string> before = namesIn(folder);
+        try {
+            writeInstrumentFile(folder / (std::string(c.name) + ".sfz"), *instrument, InstrumentFormat::sfz);
+            ADD_FAILURE() << "written over something that is not an instrument's";
+        } catch (const FileError& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot write \"" + place.string() + "\": " + c.reason);
+        }
+        EXPECT_EQ(namesIn(folder), before);
+    }
+    EXPECT_EQ(bytesOf(folder / "notes" / "notes.txt"), "mine");
+}
+
+TEST_F(SfzTest, AFailingWavLeavesTheEarlierExportAsItWasAndNothingNew)
+{
+    const fs::path map = folder / "pad.sfz";
+    exportSfz(map, toneDesign(), {60, 61}, 1);
+    const std::string oldMap = bytesOf(map);
+    const std::string oldSample = bytesOf(folder / "pad" / "060-C4.wav");
+
+    const std::optional<SamplerInstrument> instrument = renderInstrument(bellDesign(), "bell", {60, 64}, 1);
+    dropSamplesOfWrite(2, 10);  // the third WAV comes out short
+    try {
+        writeInstrumentFile(map, *instrument, InstrumentFormat::sfz);
+        ADD_FAILURE() << "an export with a short WAV was put in place";
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot write \"" + (folder / "pad" / "062-D4.wav").string() +
+                                                 "\": the written file came out incomplete (22040 of 22050 samples)");
+    }
+    dropSamplesOfWrite(0, 0);
+    EXPECT_EQ(bytesOf(map), oldMap);
+    EXPECT_EQ(namesIn(folder / "pad"), (std::vector<std::string>{"060-C4.wav", "061-Cs4.wav"}));
+    EXPECT_EQ(bytesOf(folder / "pad" / "060-C4.wav"), oldSample);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"pad", "pad.sfz"})) << "no hidden folder left behind";
+}

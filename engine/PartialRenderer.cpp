@@ -5,6 +5,7 @@
 #include "Numeric.h"
 #include "RenderProgress.h"
 #include "SampleClock.h"
+#include "SineApproximation.h"
 #include "SineKernels.h"
 #include "VectorSine.h"
 #include "Wave1.h"
@@ -29,38 +30,6 @@ constexpr int chunkSamples = 1024;
 // Partials rendered over one chunk between two looks at the cancel flag:
 // well under a millisecond of work even on the scalar path.
 constexpr int partialsPerCheck = 64;
-
-// What every partial of one render shares: for each sample, the frequency
-// ratio times the angle of the running time (ratio * w), so that a partial's
-// sine argument is this times its frequency.
-std::vector<double> computeSineScale(int n, int rate, std::span<const float> pitchRatio)
-{
-    std::vector<double> scale(static_cast<size_t>(n));
-    const int columns = static_cast<int>(pitchRatio.size());
-    const int segment = n / columns;
-    const int tailStart = segment * columns;
-    SampleClock clock(rate);
-    float ratio = 0.0f;
-    float previous = pitchRatio[0];
-    auto advance = [&](int k) {
-        scale[k] = static_cast<double>(ratio) * clock.angle();
-        clock.tick();
-        previous = ratio;
-    };
-    for (int i = 0; i < columns; ++i) {
-        const bool last = i == columns - 1;
-        const Line target = last ? Line{} : lineThrough(segment * i, pitchRatio[i], segment * (i + 1), pitchRatio[i + 1]);
-        for (int j = 0; j < segment; ++j) {
-            const int k = segment * i + j;
-            ratio = last ? pitchRatio[i]
-                         : toFloat(target.at(k) * ratioFollow + static_cast<double>(previous) * ratioKeep);
-            advance(k);
-        }
-    }
-    for (int k = tailStart; k < n; ++k)  // the ratio stays where the last segment left it
-        advance(k);
-    return scale;
-}
 
 // One partial's amplitude over the buffer: a line from the gain of its own
 // level to the gain of the end envelope at its column, and after the last
@@ -151,7 +120,7 @@ public:
                   bool accumulate, bool guarded, RenderProgress* progress)
         : shapes(shapes), sineScale(sineScale), out(out), count(count), chunks((count + chunkSamples - 1) / chunkSamples),
           accumulate(accumulate), guarded(guarded), kernel(guarded ? nullptr : sineKernelOf(activeSineVariant())),
-          progress(progress)
+          progress(progress), largestScale(largestScalePerChunk())
     {
     }
 
@@ -196,13 +165,25 @@ private:
         return true;
     }
 
+    // The largest |track value| of each chunk, so that a stretch can tell
+    // the kernel once that none of its arguments needs checking.
+    std::vector<double> largestScalePerChunk() const
+    {
+        std::vector<double> largest(static_cast<size_t>(chunks), 0.0);
+        for (int k = 0; k < count; ++k)
+            largest[k / chunkSamples] = std::max(largest[k / chunkSamples], std::fabs(sineScale[k]));
+        return largest;
+    }
+
     void renderStretch(double freq, const Line& gain, int begin, int end, SineSampleCounts& counts)
     {
         if (begin >= end)
             return;
         if (kernel != nullptr) {
+            // Rounding is monotone: no argument's size exceeds this product's.
+            const bool inRange = largestScale[begin / chunkSamples] * std::fabs(freq) <= largestVectorArgument;
             const SineStretch stretch{sineScale + begin, freq,      begin - gain.x0, gain.slope, gain.y0,
-                                      out + begin,       end - begin, accumulate};
+                                      out + begin,       end - begin, accumulate,     inRange};
             counts.scalarFallbacks += static_cast<std::uint64_t>(kernel->render(stretch));
             counts.vectorSamples += static_cast<std::uint64_t>(end - begin);
         } else if (guarded) {
@@ -227,6 +208,7 @@ private:
     bool guarded;
     const SineKernel* kernel;  // null: std::sin sample by sample
     RenderProgress* progress;
+    std::vector<double> largestScale;
     std::atomic<int> nextChunk{0};
     std::atomic<bool> abandoned{false};
 };
@@ -254,6 +236,35 @@ std::vector<PartialShape> shapesOf(std::span<const PartialTone> tones, int n, in
 
 }  // namespace
 
+std::vector<double> sineScaleTrack(int n, int rate, std::span<const float> pitchRatio)
+{
+    std::vector<double> scale(static_cast<size_t>(n));
+    const int columns = static_cast<int>(pitchRatio.size());
+    const int segment = n / columns;
+    const int tailStart = segment * columns;
+    SampleClock clock(rate);
+    float ratio = 0.0f;
+    float previous = pitchRatio[0];
+    auto advance = [&](int k) {
+        scale[k] = static_cast<double>(ratio) * clock.angle();
+        clock.tick();
+        previous = ratio;
+    };
+    for (int i = 0; i < columns; ++i) {
+        const bool last = i == columns - 1;
+        const Line target = last ? Line{} : lineThrough(segment * i, pitchRatio[i], segment * (i + 1), pitchRatio[i + 1]);
+        for (int j = 0; j < segment; ++j) {
+            const int k = segment * i + j;
+            ratio = last ? pitchRatio[i]
+                         : toFloat(target.at(k) * ratioFollow + static_cast<double>(previous) * ratioKeep);
+            advance(k);
+        }
+    }
+    for (int k = tailStart; k < n; ++k)  // the ratio stays where the last segment left it
+        advance(k);
+    return scale;
+}
+
 std::vector<PartialTone> tonesOf(std::span<const Partial> partials, std::span<const float> envAmp)
 {
     std::vector<PartialTone> tones;
@@ -275,7 +286,7 @@ bool renderTones(Wave1& target, std::span<const PartialTone> tones, std::span<co
         shapesOf(tones, n, static_cast<int>(pitchRatio.size()), options.progress);
     if (cancelled(options.progress))
         return false;
-    const std::vector<double> sineScale = computeSineScale(n, target.rate, pitchRatio);
+    const std::vector<double> sineScale = sineScaleTrack(n, target.rate, pitchRatio);
     const bool guarded = mayOverflow(shapes, target.data.get(), n, n);
     ChunkedRender render(shapes, sineScale.data(), target.data.get(), n, true, guarded, options.progress);
     return render.run(threadsFor(n, options.threads));
@@ -298,7 +309,7 @@ void renderPartialOver(Wave1& target, Partial partial, std::span<const float> pi
         return;
     }
     const PartialShape shape = shapeOf(toneOf(partial, envAmp), n, static_cast<int>(pitchRatio.size()));
-    const std::vector<double> sineScale = computeSineScale(n, target.rate, pitchRatio);
+    const std::vector<double> sineScale = sineScaleTrack(n, target.rate, pitchRatio);
     // The old samples are overwritten, so only the partial's own gains count.
     const bool guarded = mayOverflow({&shape, 1}, nullptr, 0, n);
     ChunkedRender render({&shape, 1}, sineScale.data(), target.data.get(), n, false, guarded, nullptr);

@@ -41,6 +41,12 @@ struct PartialTone {
 // the envelope is.
 std::vector<PartialTone> tonesOf(std::span<const Partial> partials, std::span<const float> envAmp);
 
+// What every partial of one render shares: for each of n samples at `rate`,
+// the pitch ratio times the angle of the running time (ratio * w), so that a
+// partial's sine argument at sample k is track[k] times its frequency. Needs
+// a pitch curve of at least one column.
+std::vector<double> sineScaleTrack(int n, int rate, std::span<const float> pitchRatio);
+
 // Adds every tone's rendering to target's samples, in span order, each
 // sample rounded to single precision after each addition, without
 // normalising. renderPartials is this over tonesOf. Returns false when

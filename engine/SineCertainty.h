@@ -17,8 +17,21 @@
 // counting at most 2^-46 |v| here. With the two roundings of the products,
 // |p_s - p_v| <= 1.13 * 2^-43 |v gain| + 2 u |p_v| < 1.14 * 2^-43 |p_v|.
 //
-// The test, with b = float(p_v) widened back to double (exact) and E the
-// power of two with E <= |p_v| < 2E (p_v's exponent bits alone):
+// The test comes in two forms, the same in what they let through where both
+// apply. E is the power of two with E <= |p_v| < 2E (p_v's exponent bits).
+//
+// On the product's bits, where every gain of the stretch is at least
+// smallestClearGain = 2^-100 in size (so |p_v| and |p_s| are at least about
+// 2^-120, where single precision is normal, and, the render being unguarded,
+// far below its overflow): floats there are 2^29 double ulps apart, and the
+// midpoints between them are exactly the doubles whose 29 bits below single
+// precision read 2^28 (midpointBits), also next to a power of two. If those
+// bits of p_v differ from 2^28 by more than nearMidpointUlps = 2048 ulps of
+// E, no midpoint lies within 2048 ulps of p_v, while p_s lies within
+// 1.14 * 2^-43 * 2E = 1167 ulps of it: both round to the same float.
+//
+// Elsewhere (a gain of 0 or near it), with b = float(p_v) widened back to
+// double (exact):
 //   |p_v - b| <= E * nearRoundingLimit,  nearRoundingLimit = 2^-24 - 2^-41.
 // Where single precision is normal, floats around p_v are 2^-23 E apart, so
 // the midpoint beyond p_v (seen from b) is 2^-24 E from b, also when b is a
@@ -39,10 +52,14 @@
 //   proof. A sound never needs them (5000 Hz at the highest pitch ratio is
 //   about 3.3e4 radians at the end of the second).
 //
-// The share that goes to std::sin is then about 2 * 2^-41 / 2^-24, some
-// 1.5e-5, plus one sample per partial and render.
+// The share that goes to std::sin is then about 2 * 2^11 / 2^29, some
+// 7.6e-6, plus one sample per partial and render.
 
 #include "SineApproximation.h"
 
+constexpr long long belowSinglePrecision = 0x1fffffff;  // a double's 29 lowest mantissa bits
+constexpr long long midpointBits = 0x10000000;
+constexpr long long nearMidpointUlps = 2048;
+constexpr double smallestClearGain = 0x1p-100;
 constexpr double nearRoundingLimit = 0x1p-24 - 0x1p-41;
 constexpr double smallestVouchedSine = 0x1p-20;

@@ -20,6 +20,12 @@ struct Avx2 {
     {
         return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd((__m256d)a, (__m256d)b, _CMP_LE_OQ)));
     }
+    static unsigned outside(Masks m, long long limit)
+    {
+        const __m256i above = _mm256_cmpgt_epi64((__m256i)m, _mm256_set1_epi64x(limit));
+        const __m256i below = _mm256_cmpgt_epi64(_mm256_set1_epi64x(-limit), (__m256i)m);
+        return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_or_si256(above, below))));
+    }
 };
 
 using Kernel = VectorSineKernel<Avx2>;

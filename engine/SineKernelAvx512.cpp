@@ -17,6 +17,10 @@ struct Avx512 {
     static Doubles negMulAdd(Doubles a, Doubles b, Doubles c) { return _mm512_fnmadd_pd(a, b, c); }
     static Doubles widen(Floats f) { return _mm512_maskz_cvtps_pd(0xff, (__m256)f); }  // maskz: no "undefined" source to warn about
     static unsigned atMost(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_LE_OQ); }
+    static unsigned outside(Masks m, long long limit)
+    {
+        return _mm512_cmpgt_epi64_mask(_mm512_maskz_abs_epi64(0xff, (__m512i)m), _mm512_set1_epi64(limit));
+    }
 };
 
 using Kernel = VectorSineKernel<Avx512>;

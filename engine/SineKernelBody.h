@@ -22,8 +22,9 @@ namespace {
 // Isa provides: lanes; the vector types Doubles, Floats (lanes floats) and
 // Masks (lanes 64-bit ints); mulAdd(a, b, c), a * b + c, and
 // negMulAdd(a, b, c), c - a * b, each fused or not; widen(Floats), the exact
-// conversion to Doubles; and atMost(a, b), one bit per lane where a <= b
-// (false where either is not a number).
+// conversion to Doubles; atMost(a, b), one bit per lane where a <= b (false
+// where either is not a number); and outside(m, limit), one bit per lane
+// where m > limit or m < -limit, for |m| < 2^31.
 template <class Isa>
 struct VectorSineKernel {
     using Doubles = typename Isa::Doubles;
@@ -72,16 +73,6 @@ struct VectorSineKernel {
         return (Doubles)((Masks)v ^ ((Masks)t << 63));  // (-1)^n
     }
 
-    // The lanes whose sample std::sin would give the same (SineCertainty.h),
-    // given the sample's product and that product rounded to single
-    // precision and widened back.
-    static unsigned certainLanes(Doubles argument, Doubles sine, Doubles product, Doubles rounded)
-    {
-        return Isa::atMost(magnitude(product - rounded), exponentOf(product) * nearRoundingLimit) &
-               Isa::atMost(splat(smallestVouchedSine), magnitude(sine)) &
-               Isa::atMost(magnitude(argument), splat(largestVectorArgument));
-    }
-
     // The rare lanes the filter cannot vouch for, out of line so that the
     // common path keeps everything in registers: their samples come from
     // std::sin, with the argument and gain recomputed lane by lane exactly
@@ -99,20 +90,40 @@ struct VectorSineKernel {
         __builtin_memcpy(out, samples, sizeof samples);
     }
 
+    // What every group of a stretch shares, in registers: the stretch is
+    // read once, so that no store to the samples can make the compiler read
+    // it again.
+    struct Shared {
+        Doubles freq;
+        Doubles slope;
+        Doubles start;
+    };
+
     // One group of lanes at sample `first` of the stretch, whose distances
     // from the gain line's origin are `distance`: the gain line, the sample,
     // the filter and the addition in one pass. The pointers are the
     // stretch's own or, for the last partial group, padded copies; only the
     // lanes in `valid` count. Returns how many lanes went to std::sin.
-    static int settleGroup(const SineStretch& s, int first, const double* scale, Doubles distance, Doubles argument,
-                           Doubles sine, float* out, unsigned valid)
+    //
+    // The addition is single precision: for two floats, the double sum
+    // rounded to float is the correctly rounded float sum (double rounding
+    // is harmless for + when 53 >= 2 * 24 + 2), which is what one float
+    // addition gives, overflow to infinity included.
+    template <bool accumulate, bool argumentsChecked, bool gainsClearOfZero>
+    static int settleGroup(const SineStretch& s, const Shared& shared, int first, const double* scale,
+                           Doubles distance, Doubles argument, Doubles sine, float* out, unsigned valid)
     {
-        const Doubles gain = distance * s.slope + s.start;
+        const Doubles gain = distance * shared.slope + shared.start;
         const Doubles product = sine * gain;
         const Floats sample = toFloats(product);
-        const Doubles rounded = Isa::widen(sample);
-        const unsigned certain = certainLanes(argument, sine, product, rounded);
-        const Floats result = s.accumulate ? toFloats(Isa::widen(loadFloats(out)) + rounded) : sample;
+        unsigned certain = Isa::atMost(splat(smallestVouchedSine), magnitude(sine));
+        if constexpr (gainsClearOfZero)  // SineCertainty.h, the test on the product's bits
+            certain &= Isa::outside(((Masks)product & belowSinglePrecision) - midpointBits, nearMidpointUlps);
+        else
+            certain &= Isa::atMost(magnitude(product - Isa::widen(sample)), exponentOf(product) * nearRoundingLimit);
+        if constexpr (!argumentsChecked)
+            certain &= Isa::atMost(magnitude(argument), splat(largestVectorArgument));
+        const Floats result = accumulate ? loadFloats(out) + sample : sample;
         const unsigned doubtful = ~certain & valid;
         if (__builtin_expect(doubtful != 0, 0)) {
             rescue(s, first, scale, out, result, doubtful);
@@ -125,38 +136,70 @@ struct VectorSineKernel {
     // Settles the stretch group by group, the sines of each group from
     // sineOf(first sample, arguments); the last partial group works on
     // padded copies.
-    template <class SineOf>
+    template <bool accumulate, bool argumentsChecked, bool gainsClearOfZero, class SineOf>
     static int settleStretch(const SineStretch& s, SineOf sineOf)
     {
+        const Shared shared{splat(s.freq), splat(s.slope), splat(s.start)};
+        const double* const scale = s.scale;
+        float* const out = s.out;
+        const int count = s.count;
         int rescued = 0;
         Doubles distance = splat(static_cast<double>(s.lineOffset)) + laneNumbers();
         int i = 0;
-        for (; i + lanes <= s.count; i += lanes) {
-            const Doubles argument = loadDoubles(s.scale + i) * s.freq;
-            rescued += settleGroup(s, i, s.scale + i, distance, argument, sineOf(i, argument), s.out + i, allLanes);
+        for (; i + lanes <= count; i += lanes) {
+            const Doubles argument = loadDoubles(scale + i) * shared.freq;
+            rescued += settleGroup<accumulate, argumentsChecked, gainsClearOfZero>(s, shared, i, scale + i, distance, argument,
+                                                                 sineOf(i, argument), out + i, allLanes);
             distance += static_cast<double>(lanes);
         }
-        const int rest = s.count - i;
+        const int rest = count - i;
         if (rest > 0) {
-            double scale[lanes] = {};
-            float out[lanes] = {};
-            __builtin_memcpy(scale, s.scale + i, sizeof(double) * rest);
-            __builtin_memcpy(out, s.out + i, sizeof(float) * rest);
-            const Doubles argument = loadDoubles(scale) * s.freq;
-            rescued += settleGroup(s, i, scale, distance, argument, sineOf(i, argument), out, (1u << rest) - 1);
-            __builtin_memcpy(s.out + i, out, sizeof(float) * rest);
+            double paddedScale[lanes] = {};
+            float paddedOut[lanes] = {};
+            __builtin_memcpy(paddedScale, scale + i, sizeof(double) * rest);
+            __builtin_memcpy(paddedOut, out + i, sizeof(float) * rest);
+            const Doubles argument = loadDoubles(paddedScale) * shared.freq;
+            rescued += settleGroup<accumulate, argumentsChecked, gainsClearOfZero>(s, shared, i, paddedScale, distance, argument,
+                                                                 sineOf(i, argument), paddedOut, (1u << rest) - 1);
+            __builtin_memcpy(out + i, paddedOut, sizeof(float) * rest);
         }
         return rescued;
     }
 
+    // Whether every gain of the stretch is at least smallestClearGain in
+    // size: the gains lie on a line, and each is rounded monotonically from
+    // it, so they lie between the first and the last.
+    static bool gainsClearOfZero(const SineStretch& s)
+    {
+        const double first = static_cast<double>(s.lineOffset) * s.slope + s.start;
+        const double last = static_cast<double>(s.lineOffset + s.count - 1) * s.slope + s.start;
+        return (first >= smallestClearGain && last >= smallestClearGain) ||
+               (first <= -smallestClearGain && last <= -smallestClearGain);
+    }
+
+    // settleStretch for the stretch's kind: adding or overwriting, its
+    // arguments known to be in range or checked lane by lane, its gains
+    // clear of zero or not.
+    template <bool... known, class SineOf>
+    static int settleAny(const SineStretch& s, SineOf sineOf)
+    {
+        constexpr int given = sizeof...(known);
+        if constexpr (given == 3) {
+            return settleStretch<known..., SineOf>(s, sineOf);
+        } else {
+            const bool next = given == 0 ? s.accumulate : given == 1 ? s.argumentsInRange : gainsClearOfZero(s);
+            return next ? settleAny<known..., true>(s, sineOf) : settleAny<known..., false>(s, sineOf);
+        }
+    }
+
     static int render(const SineStretch& s)
     {
-        return settleStretch(s, [](int, Doubles argument) { return sine(argument); });
+        return settleAny(s, [](int, Doubles argument) { return sine(argument); });
     }
 
     static int settle(const SineStretch& s, const double* sines)
     {
-        return settleStretch(s, [&s, sines](int first, Doubles) {
+        return settleAny(s, [&s, sines](int first, Doubles) {
             double given[lanes] = {};
             const int count = s.count - first < lanes ? s.count - first : lanes;
             __builtin_memcpy(given, sines + first, sizeof(double) * count);

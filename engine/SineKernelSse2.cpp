@@ -18,6 +18,16 @@ struct Sse2 {
     {
         return static_cast<unsigned>(_mm_movemask_pd(_mm_cmple_pd((__m128d)a, (__m128d)b)));
     }
+    // SSE2 compares 32-bit lanes only; for |m| < 2^31 each 64-bit lane's low
+    // half holds its value, so the even 32-bit lanes tell.
+    static unsigned outside(Masks m, long long limit)
+    {
+        const __m128i low = (__m128i)m;
+        const __m128i above = _mm_cmpgt_epi32(low, _mm_set1_epi32(static_cast<int>(limit)));
+        const __m128i below = _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(-limit)), low);
+        const unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(above, below))));
+        return (bits & 1u) | ((bits >> 1) & 2u);
+    }
 };
 
 using Kernel = VectorSineKernel<Sse2>;

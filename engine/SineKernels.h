@@ -16,6 +16,10 @@ struct SineStretch {
     float* out;           // the first sample of the run
     int count;
     bool accumulate;      // add each sample (rounded after the addition) or overwrite
+    // True only when every argument scale[i] * freq is known to lie within
+    // largestVectorArgument (SineApproximation.h), so that the kernel need
+    // not check each one.
+    bool argumentsInRange = false;
 };
 
 struct SineKernel {

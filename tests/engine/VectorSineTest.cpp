@@ -251,7 +251,8 @@ TEST_F(VectorSineTest, TheFilterRecomputesEverySampleThatAnInexactSineWouldChang
     // between two floats, where a sine a few ulp off rounds the other way,
     // and feeds the filter that sine perturbed in 16 steps up to the vector
     // sine's error bound either way. Every sample must come out as std::sin
-    // makes it, overwritten or added.
+    // makes it, overwritten or added. Every other case has a gain below
+    // smallestClearGain, which the filter's other form checks.
     constexpr int perturbations = 17;
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> argument(0.5, 33000.0), level(0.02, 20.0);
@@ -263,7 +264,8 @@ TEST_F(VectorSineTest, TheFilterRecomputesEverySampleThatAnInexactSineWouldChang
         for (int c = 0; c < 400; ++c) {
             const double x = argument(random);
             const double exact = std::sin(x);
-            const float near = static_cast<float>(exact * level(random));
+            const double size = c % 2 == 0 ? 1.0 : 0x1p-110;
+            const float near = static_cast<float>(exact * level(random) * size);
             const double midpoint = (static_cast<double>(near) + std::nextafter(near, FLT_MAX)) / 2.0;
             const double gain = midpoint / exact;
 

@@ -15,12 +15,17 @@ bool playWave(const Wave1& wave, int peak)
     if (wave.count <= 0)
         return true;
     const std::vector<std::int16_t> block = wave.toPcm16(peak);
+    return playPcm16(block.data(), wave.count, wave.rate);
+}
+
+bool playPcm16(const std::int16_t* block, int count, int rate)
+{
     // The whole sound is one block, so the device is opened for exactly
     // count frames and one queue plays it all.
-    if (soundOutOpen(wave.rate, 1, wave.count) == 0)
+    if (soundOutOpen(rate, 1, count) == 0)
         return false;
     // After a failed queue the device holds nothing to wait for.
-    const int queued = soundOutQueue(block.data());
+    const int queued = soundOutQueue(block);
     soundOutClose(queued);
     return queued != 0;
 }

@@ -13,7 +13,7 @@
 #include "Wave1.h"
 
 #ifdef TONALIS1_WITH_PLAYBACK
-#include "Playback.h"
+#include "PlaybackOnDemand.h"
 #endif
 
 #include <CLI/CLI.hpp>
@@ -171,7 +171,7 @@ int run(const Options& options, const std::optional<SoundOutput>& sound)
         writePatchFile(*options.savePatch, capturePatch(pitch));
 #ifdef TONALIS1_WITH_PLAYBACK
     // The sound module has said why on standard output.
-    if (options.play && !playWave(outWave, 32767)) {
+    if (options.play && !playOnDemand(outWave, 32767)) {
         std::cerr << programName << ": the sound could not be played\n";
         return 1;
     }

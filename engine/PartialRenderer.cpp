@@ -101,13 +101,20 @@ void renderScalar(double freq, const Line& gain, const double* sineScale, float*
     }
 }
 
-int threadsFor(int samples, int requested)
+// Sample-partials that make starting one more thread worth its cost (its
+// stack's first pages alone cost about as much as a fraction of a
+// millisecond's rendering): about a millisecond of work.
+constexpr double workPerAutomaticThread = 2.0e6;
+
+int threadsFor(int samples, size_t partialCount, int requested)
 {
-    unsigned wanted = requested > 0 ? static_cast<unsigned>(requested)
-                                    : std::max(1u, std::thread::hardware_concurrency());
     // Below a few thousand samples per thread, starting threads costs more than it saves.
     unsigned useful = static_cast<unsigned>(std::max(1, samples / 4096));
-    return static_cast<int>(std::min(wanted, useful));
+    if (requested > 0)
+        return static_cast<int>(std::min(static_cast<unsigned>(requested), useful));
+    const double work = static_cast<double>(samples) * static_cast<double>(partialCount);
+    useful = std::min(useful, static_cast<unsigned>(std::max(1.0, work / workPerAutomaticThread)));
+    return static_cast<int>(std::min(std::max(1u, std::thread::hardware_concurrency()), useful));
 }
 
 // One render of a list of shapes into a buffer. Threads take chunks of
@@ -289,7 +296,7 @@ bool renderTones(Wave1& target, std::span<const PartialTone> tones, std::span<co
     const std::vector<double> sineScale = sineScaleTrack(n, target.rate, pitchRatio);
     const bool guarded = mayOverflow(shapes, target.data.get(), n, n);
     ChunkedRender render(shapes, sineScale.data(), target.data.get(), n, true, guarded, options.progress);
-    return render.run(threadsFor(n, options.threads));
+    return render.run(threadsFor(n, shapes.size(), options.threads));
 }
 
 bool renderPartials(Wave1& target, std::span<const Partial> partials, std::span<const float> pitchRatio,

@@ -15,9 +15,10 @@ class RenderProgress;
 class Wave1;
 
 struct RenderOptions {
-    // Threads to render on; 0 means one per processor core. The samples are
-    // the same bit for bit whatever the number, and whatever number of them
-    // the system lets start.
+    // Threads to render on; 0 means one per processor core, or fewer when the
+    // render is too short to repay starting them. The samples are the same
+    // bit for bit whatever the number, and whatever number of them the
+    // system lets start.
     int threads = 0;
     // Checked often enough that a cancel stops the render within a few
     // milliseconds, and advanced so that a status bar can show a percentage.

@@ -13,6 +13,7 @@
 // One render of one mix, from a copy of the design, on its own thread.
 struct DesignSound::Job {
     std::shared_ptr<RenderedMix> target;
+    SavedRunningSums* sums = nullptr;  // the owner's, used by one job at a time
     std::vector<Partial> partials;
     std::vector<float> pitchRatio;
     std::vector<float> envAmp;
@@ -31,7 +32,7 @@ struct DesignSound::Job {
     void run(DesignSound& owner)
     {
         Wave1 mix(count, rate);
-        const bool rendered = renderPartials(mix, partials, pitchRatio, envAmp, {0, &progress});
+        const bool rendered = renderMix(mix, tonesOf(partials, envAmp), pitchRatio, *sums, {0, &progress});
         if (rendered) {
             mix.normaliseBy(levels.sum, levels.max);
             samples.assign(mix.data.get(), mix.data.get() + mix.count);
@@ -103,6 +104,7 @@ void DesignSound::start(const std::shared_ptr<DesignState>& state)
     job = std::make_unique<Job>();
     job->serial = ++serials;
     job->target = state->mix;
+    job->sums = &sums;
     job->partials = state->design.partials;
     job->pitchRatio = ratiosOf(state->design);
     job->envAmp = state->design.envelope;

@@ -4,9 +4,11 @@
 // A state whose mix is ready puts it in place at once. Any other has its mix
 // rendered from a copy of its design on a worker thread, so the window goes
 // on living meanwhile; a render that is done within a moment is simply
-// waited for. A newer state replaces a render still running.
+// waited for. A newer state replaces a render still running. An edit that
+// keeps the first partials as they were starts from a saved running sum.
 
 #include "DesignState.h"
+#include "SavedRunningSums.h"
 
 #include <wx/event.h>
 #include <wx/timer.h>
@@ -43,6 +45,9 @@ private:
     std::function<void()> soundChanged;
     std::function<void(const wxString&)> showActivity;
     std::shared_ptr<DesignState> shown;
+    // Running sums of earlier renders, so that an edit renders only the
+    // partials from its first change on (bounded: SavedRunningSums.h).
+    SavedRunningSums sums;
     std::unique_ptr<Job> job;
     wxTimer progressTimer;
 };

@@ -4,6 +4,7 @@
 #include "Line.h"
 #include "Numeric.h"
 #include "RenderProgress.h"
+#include "SavedRunningSums.h"
 #include "SampleClock.h"
 #include "SineApproximation.h"
 #include "SineKernels.h"
@@ -117,6 +118,13 @@ int threadsFor(int samples, size_t partialCount, int requested)
     return static_cast<int>(std::min(std::max(1u, std::thread::hardware_concurrency()), useful));
 }
 
+// A copy of the buffer to take once the first `partials` shapes of a render
+// have been added: `into` receives every sample, chunk by chunk.
+struct SavePoint {
+    size_t partials;
+    float* into;
+};
+
 // One render of a list of shapes into a buffer. Threads take chunks of
 // samples from a shared counter, and each adds every partial to its chunk in
 // list order, so every sample sees the same additions in the same order
@@ -130,6 +138,9 @@ public:
           progress(progress), largestScale(largestScalePerChunk())
     {
     }
+
+    // Copies of the buffer to take on the way, in increasing order.
+    void saveOnTheWay(std::span<const SavePoint> points) { saves = points; }
 
     // False when cancelled before every chunk was done.
     bool run(int threads)
@@ -156,6 +167,7 @@ private:
 
     bool renderChunk(int begin, int end, SineSampleCounts& counts)
     {
+        size_t nextSave = 0;
         for (size_t first = 0; first < shapes.size(); first += partialsPerCheck) {
             if (progress != nullptr && progress->cancelled())
                 return false;
@@ -165,6 +177,8 @@ private:
                 const int split = std::clamp(shape.tailStart, begin, end);
                 renderStretch(shape.freq, shape.gain, begin, split, counts);
                 renderStretch(shape.freq, shape.tailGain, split, end, counts);
+                for (; nextSave < saves.size() && saves[nextSave].partials == p + 1; ++nextSave)
+                    std::copy(out + begin, out + end, saves[nextSave].into + begin);
             }
             if (progress != nullptr)
                 progress->advance(static_cast<std::int64_t>(last - first));
@@ -216,6 +230,7 @@ private:
     const SineKernel* kernel;  // null: std::sin sample by sample
     RenderProgress* progress;
     std::vector<double> largestScale;
+    std::span<const SavePoint> saves;
     std::atomic<int> nextChunk{0};
     std::atomic<bool> abandoned{false};
 };
@@ -283,8 +298,11 @@ std::vector<PartialTone> tonesOf(std::span<const Partial> partials, std::span<co
     return tones;
 }
 
-bool renderTones(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
-                 const RenderOptions& options)
+namespace {
+
+// renderTones, taking the given copies of the buffer on the way.
+bool renderTonesSaving(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
+                       const RenderOptions& options, std::span<const SavePoint> saves)
 {
     const int n = target.count;
     if (pitchRatio.empty() || n < 1 || tones.empty())
@@ -296,7 +314,66 @@ bool renderTones(Wave1& target, std::span<const PartialTone> tones, std::span<co
     const std::vector<double> sineScale = sineScaleTrack(n, target.rate, pitchRatio);
     const bool guarded = mayOverflow(shapes, target.data.get(), n, n);
     ChunkedRender render(shapes, sineScale.data(), target.data.get(), n, true, guarded, options.progress);
+    render.saveOnTheWay(saves);
     return render.run(threadsFor(n, shapes.size(), options.threads));
+}
+
+// Below this much work (samples times partials, a few milliseconds' worth)
+// a render saves no running sums: rendering again costs less than keeping them.
+constexpr double workWorthSaving = 4.0e6;
+// Save points spread evenly over the list, besides the one where it parts
+// from the saved lists and the whole sum.
+constexpr size_t evenSavePoints = 8;
+
+// Where a render of `count` tones resumed from `resumed` saves its running
+// sum: where the list first parts from the lists saved before (the next edit
+// in the same place resumes exactly there), at even steps, and at the end
+// (for a partial added at the end).
+std::vector<size_t> savePointsFor(size_t count, SavedRunningSums::Resume resumed)
+{
+    std::vector<size_t> points;
+    const size_t step = (count + evenSavePoints - 1) / evenSavePoints;
+    for (size_t p = step; p < count; p += step)
+        points.push_back(p);
+    points.push_back(count);
+    if (resumed.sharedTones > 0 && resumed.sharedTones < count)
+        points.push_back(resumed.sharedTones);
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    std::erase_if(points, [&](size_t p) { return p <= resumed.partials; });
+    return points;
+}
+
+}  // namespace
+
+bool renderTones(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
+                 const RenderOptions& options)
+{
+    return renderTonesSaving(target, tones, pitchRatio, options, {});
+}
+
+bool renderMix(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
+               SavedRunningSums& sums, const RenderOptions& options)
+{
+    const int n = target.count;
+    if (pitchRatio.empty() || n < 1 || tones.empty()) {
+        target.clear();
+        return !cancelled(options.progress);
+    }
+    const SavedRunningSums::Resume resumed =
+        sums.resume(tones, pitchRatio, target.rate, {target.data.get(), static_cast<size_t>(n)});
+    std::vector<SavedRunningSums::Point> points;
+    std::vector<SavePoint> saves;
+    if (static_cast<double>(n) * static_cast<double>(tones.size() - resumed.partials) >= workWorthSaving) {
+        for (size_t p : savePointsFor(tones.size(), resumed))
+            points.push_back({p, std::vector<float>(static_cast<size_t>(n))});
+        for (SavedRunningSums::Point& point : points)
+            saves.push_back({point.partials - resumed.partials, point.sum.data()});
+    }
+    if (!renderTonesSaving(target, tones.subspan(resumed.partials), pitchRatio, options, saves))
+        return false;
+    sums.keep(tones, pitchRatio, target.rate, std::move(points));
+    return true;
 }
 
 bool renderPartials(Wave1& target, std::span<const Partial> partials, std::span<const float> pitchRatio,

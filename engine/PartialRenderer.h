@@ -12,6 +12,7 @@
 #include <vector>
 
 class RenderProgress;
+class SavedRunningSums;
 class Wave1;
 
 struct RenderOptions {
@@ -54,6 +55,14 @@ std::vector<double> sineScaleTrack(int n, int rate, std::span<const float> pitch
 // cancelled through options.progress; target's samples are then unspecified.
 bool renderTones(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
                  const RenderOptions& options = {});
+
+// Overwrites target with the sum of every tone's rendering, in span order:
+// the same samples as clearing target and calling renderTones. It starts
+// from the latest running sum `sums` holds for the same leading tones and
+// keeps a few sums of this render there for the next one
+// (SavedRunningSums.h). Returns false when cancelled, keeping nothing.
+bool renderMix(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
+               SavedRunningSums& sums, const RenderOptions& options = {});
 
 // Adds every partial's rendering to target's samples, in span order, each
 // sample rounded to single precision after each addition, without

@@ -6,13 +6,13 @@
 // (SineArguments.h): std::sin on one core for the 220 Hz series, libmvec's
 // eight-lane sine on two threads for the 1 Hz series. Times are CPU time
 // unless the name says real time; the Process benchmarks run whole programs
-// (tonalis1-render as a user would, and tonalis1-sine-loop) and time the CPU
-// the finished child used, start-up included. The ratios are printed at the
-// end. Goals:
+// by turns (tonalis1-render as a user would, and tonalis1-sine-loop) and
+// time the CPU each finished child used, start-up included. The ratios are
+// printed at the end. Goals:
 // - 1 Hz series, two threads, whole processes: the render at most 1.0 times
 //   libmvec's sine loop;
-// - 220 Hz series, whole process: the render at most 1.0 times a single-core
-//   loop of its std::sin calls;
+// - 220 Hz series, whole processes: the render at most 1.0 times a
+//   single-core loop of its std::sin calls;
 // - 1 Hz series on two threads in at most 0.55 of one thread's wall time, on
 //   an otherwise idle machine.
 // The label names the sine variant; the counter slowShare is the share of
@@ -34,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -120,28 +121,42 @@ double childCpuSeconds(std::vector<std::string> words)
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void wholeProcess(benchmark::State& state, const std::vector<std::string>& words)
-{
-    for (auto _ : state) {
-        const double cpu = childCpuSeconds(words);
-        if (cpu < 0.0) {
-            state.SkipWithError("the program failed");
-            return;
-        }
-        state.SetIterationTime(cpu);
-    }
-}
-
 std::string scratchSoundFile()
 {
     return (std::filesystem::temp_directory_path() / ("tonalis1-bench-" + std::to_string(getpid()) + ".wav")).string();
 }
 
-void renderProcess(benchmark::State& state, const char* pitch)
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
+}
+
+// tonalis1-render rendering `pitch` to a sound file, and the yardstick
+// program, by turns, so that a machine whose speed drifts (other work
+// starting or ending) moves both alike. The time is the render's CPU; the
+// counters are the medians of both and of the ratio of each pair.
+void renderBesideYardstick(benchmark::State& state, const char* pitch, const std::vector<std::string>& yardstick)
 {
     const std::string file = scratchSoundFile();
-    wholeProcess(state, {RENDER_PROGRAM, "--pitch", pitch, "-o", file});
+    std::vector<double> renders, yardsticks, ratios;
+    for (auto _ : state) {
+        const double render = childCpuSeconds({RENDER_PROGRAM, "--pitch", pitch, "-o", file});
+        const double loop = childCpuSeconds(yardstick);
+        if (render <= 0.0 || loop <= 0.0) {
+            state.SkipWithError("a program failed");
+            break;
+        }
+        renders.push_back(render);
+        yardsticks.push_back(loop);
+        ratios.push_back(render / loop);
+        state.SetIterationTime(render);
+    }
     std::filesystem::remove(file);
+    state.counters["renderMs"] = median(renders) * 1e3;
+    state.counters["yardstickMs"] = median(yardsticks) * 1e3;
+    state.counters["ratio"] = median(ratios);
 }
 
 // How long a render of 300,000 partials takes to give up after a cancel:
@@ -177,12 +192,17 @@ void BM_Render220Hz(benchmark::State& state) { renderSeries(state, 220.0f); }
 void BM_StdSinLoop220Hz(benchmark::State& state) { stdSinSeries(state, 220.0f); }
 void BM_Render1Hz(benchmark::State& state) { renderSeries(state, 1.0f); }
 void BM_LibmvecLoop1Hz(benchmark::State& state) { libmvecSeries(state, 1.0f); }
-void BM_ProcessRender220Hz(benchmark::State& state) { renderProcess(state, "220"); }
-void BM_ProcessStdSinLoop220Hz(benchmark::State& state) { wholeProcess(state, {SINE_LOOP_PROGRAM, "std-sin", "220"}); }
-void BM_ProcessRender1Hz(benchmark::State& state) { renderProcess(state, "1"); }
-void BM_ProcessLibmvecLoop1Hz(benchmark::State& state)
+void BM_ProcessRender220HzBesideStdSinLoop(benchmark::State& state)
 {
-    wholeProcess(state, {SINE_LOOP_PROGRAM, "libmvec", "1", "2"});
+    renderBesideYardstick(state, "220", {SINE_LOOP_PROGRAM, "std-sin", "220"});
+}
+void BM_ProcessRender1HzBesideLibmvecLoop(benchmark::State& state)
+{
+    if (!libmvecLoopSupported()) {
+        state.SkipWithError("libmvec's eight-lane sine needs AVX-512F");
+        return;
+    }
+    renderBesideYardstick(state, "1", {SINE_LOOP_PROGRAM, "libmvec", "1", "2"});
 }
 void BM_Cancel300kPartials(benchmark::State& state) { cancelLatency(state); }
 
@@ -201,7 +221,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+                times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(),
+                                               run.counters.count("ratio") != 0 ? run.counters.at("ratio").value : 0.0};
     }
 
     void Finalize() override
@@ -209,13 +230,13 @@ public:
         ConsoleReporter::Finalize();
         const std::string best1 = "BM_Render1Hz/1/" + std::to_string(best) + "/", best2 = "BM_Render1Hz/2/" + std::to_string(best) + "/";
         std::printf("\nRatios [goal]:\n");
-        ratio("1 Hz render / libmvec loop, 2 threads, whole processes, CPU [<= 1.0]", "BM_ProcessRender1Hz",
-              "BM_ProcessLibmvecLoop1Hz");
+        pairRatio("1 Hz render / libmvec loop, 2 threads, whole processes, CPU [<= 1.0]",
+                  "BM_ProcessRender1HzBesideLibmvecLoop");
         ratio("1 Hz render / libmvec loop, 2 threads, in process, CPU", best2, "BM_LibmvecLoop1Hz/2/");
-        ratio("220 Hz render, whole process / std::sin loop on one core, CPU [<= 1.0]", "BM_ProcessRender220Hz",
-              "BM_StdSinLoop220Hz");
-        ratio("220 Hz render / std::sin loop, both whole processes, CPU", "BM_ProcessRender220Hz",
-              "BM_ProcessStdSinLoop220Hz");
+        pairRatio("220 Hz render / std::sin loop on one core, whole processes, CPU [<= 1.0]",
+                  "BM_ProcessRender220HzBesideStdSinLoop");
+        ratio("220 Hz render, in process / std::sin loop on one core, CPU", "BM_Render220Hz/1/" +
+              std::to_string(best) + "/", "BM_StdSinLoop220Hz");
         ratio("1 Hz render, wall time on 2 threads / on 1 thread [<= 0.55]", best2, best1, true);
     }
 
@@ -223,7 +244,17 @@ private:
     struct Times {
         double real;
         double cpu;
+        double pairRatio;  // the median ratio of a benchmark that runs two programs by turns
     };
+
+    void pairRatio(const char* what, const std::string& name) const
+    {
+        const Times* t = find(name);
+        if (t == nullptr)
+            std::printf("  %-76s  not measured\n", what);
+        else
+            std::printf("  %-76s  %.3f\n", what, t->pairRatio);
+    }
 
     // The first run whose name starts so.
     const Times* find(const std::string& prefix) const
@@ -234,8 +265,7 @@ private:
         return nullptr;
     }
 
-    // The Process benchmarks carry the child's CPU time as their (manual)
-    // time; the others are compared by CPU time unless `wall`.
+    // By CPU time unless `wall`.
     void ratio(const char* what, const std::string& a, const std::string& b, bool wall = false) const
     {
         const Times* ta = find(a);
@@ -244,10 +274,8 @@ private:
             std::printf("  %-76s  not measured\n", what);
             return;
         }
-        auto figure = [wall](const Times& t, const std::string& name) {
-            return wall || name.rfind("BM_Process", 0) == 0 ? t.real : t.cpu;
-        };
-        std::printf("  %-76s  %.3f\n", what, figure(*ta, a) / figure(*tb, b));
+        auto figure = [wall](const Times& t) { return wall ? t.real : t.cpu; };
+        std::printf("  %-76s  %.3f\n", what, figure(*ta) / figure(*tb));
     }
 
     std::map<std::string, Times> times;
@@ -274,10 +302,8 @@ BENCHMARK(BM_Render1Hz)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Iterations(5);
-BENCHMARK(BM_ProcessStdSinLoop220Hz)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ProcessRender220Hz)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ProcessLibmvecLoop1Hz)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ProcessRender1Hz)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProcessRender220HzBesideStdSinLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ProcessRender1HzBesideLibmvecLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Cancel300kPartials)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv)

@@ -6,8 +6,8 @@
 // (SineArguments.h): std::sin on one core for the 220 Hz series, libmvec's
 // eight-lane sine on two threads for the 1 Hz series. Times are CPU time
 // unless the name says real time; the Process benchmarks run whole programs
-// by turns (tonalis1-render as a user would, and tonalis1-sine-loop) and
-// time the CPU each finished child used, start-up included. The ratios are
+// by turns (tonalis1-render as a user would, and tonalis1-sine-loop or
+// tonalis1-libmvec-loop) and time the CPU each finished child used, start-up included. The ratios are
 // printed at the end. Goals:
 // - 1 Hz series, two threads, whole processes: the render at most 1.0 times
 //   libmvec's sine loop;
@@ -194,7 +194,7 @@ void BM_Render1Hz(benchmark::State& state) { renderSeries(state, 1.0f); }
 void BM_LibmvecLoop1Hz(benchmark::State& state) { libmvecSeries(state, 1.0f); }
 void BM_ProcessRender220HzBesideStdSinLoop(benchmark::State& state)
 {
-    renderBesideYardstick(state, "220", {SINE_LOOP_PROGRAM, "std-sin", "220"});
+    renderBesideYardstick(state, "220", {SINE_LOOP_PROGRAM, "220"});
 }
 void BM_ProcessRender1HzBesideLibmvecLoop(benchmark::State& state)
 {
@@ -202,7 +202,7 @@ void BM_ProcessRender1HzBesideLibmvecLoop(benchmark::State& state)
         state.SkipWithError("libmvec's eight-lane sine needs AVX-512F");
         return;
     }
-    renderBesideYardstick(state, "1", {SINE_LOOP_PROGRAM, "libmvec", "1", "2"});
+    renderBesideYardstick(state, "1", {LIBMVEC_LOOP_PROGRAM, "1", "2"});
 }
 void BM_Cancel300kPartials(benchmark::State& state) { cancelLatency(state); }
 

@@ -18,6 +18,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <malloc.h>
+
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -183,6 +185,12 @@ int run(const Options& options, const std::optional<SoundOutput>& sound)
 
 int main(int argc, char** argv)
 {
+    // Buffers freed on the way (the render's tracks) are reused for the
+    // later ones (the file's samples) instead of being given back and
+    // mapped anew: each fresh page costs a fault, which is much of a short
+    // render's cost.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     CLI::App app{"Renders a Tonalis1 sound without a window.", programName};
     app.set_version_flag("--version", std::string(programName) + " " + tonalis1Version);
     app.failure_message([](const CLI::App*, const CLI::Error& error) {

@@ -84,16 +84,16 @@ void create(const char* pitch)
     waitUntil([] { return !view()->isRendering(); }, 600.0);
 }
 
-// A stroke along a panel's top or bottom edge, by turns, so that every
-// release changes the sound; timed from the release until the waveform
-// panel has painted the new sound.
-void strokeToWaveform(benchmark::State& state, const char* pitch, wxWindow* panel, int bottomRow)
+// A stroke along a panel's top edge and along `otherRow`, by turns, so that
+// every release changes the sound; timed from the release until the
+// waveform panel has painted the new sound.
+void strokeToWaveform(benchmark::State& state, const char* pitch, wxWindow* panel, int otherRow)
 {
     create(pitch);
     CTD* wave = view()->wavePanel;
     int row = 0;
     for (auto _ : state) {
-        row = row == 0 ? bottomRow : 0;
+        row = row == 0 ? otherRow : 0;
         mouse(panel, wxEVT_LEFT_DOWN, 200, row);
         mouse(panel, wxEVT_MOTION, 587, row);
         const int paints = wave->paintCount();
@@ -111,8 +111,10 @@ void strokeToWaveform(benchmark::State& state, const char* pitch, wxWindow* pane
 void BM_StrokeToWaveform220Hz(benchmark::State& state) { strokeToWaveform(state, "220", view()->envPanel, 104); }
 void BM_StrokeToWaveform5000Partials(benchmark::State& state) { strokeToWaveform(state, "1", view()->envPanel, 104); }
 // The same stroke on the waveform panel renders nothing (it reshapes the
-// sound by the time envelope): what is left is drawing the window.
-void BM_WaveformPanelStroke220Hz(benchmark::State& state) { strokeToWaveform(state, "220", view()->wavePanel, 100); }
+// sound by the time envelope): what is left is drawing the window. Its
+// second row keeps the sound near full level, so that the waveform drawn is
+// as dense as after the envelope strokes.
+void BM_WaveformPanelStroke220Hz(benchmark::State& state) { strokeToWaveform(state, "220", view()->wavePanel, 10); }
 
 // While 300,000 partials render, a click on the File menu until it is open.
 void BM_MenuDuringHugeRender(benchmark::State& state)

@@ -18,17 +18,6 @@ bool playWave(const Wave1& wave, int peak)
     return playPcm16(block.data(), wave.count, wave.rate);
 }
 
-bool playPcm16(const std::int16_t* block, int count, int rate)
-{
-    // The whole sound is one block, so the device is opened for exactly
-    // count frames and one queue plays it all.
-    if (soundOutOpen(rate, 1, count) == 0)
-        return false;
-    // After a failed queue the device holds nothing to wait for.
-    const int queued = soundOutQueue(block);
-    soundOutClose(queued);
-    return queued != 0;
-}
 
 void Wave1::play(int peak)
 {

@@ -10,7 +10,8 @@
 #include <mutex>
 #include <thread>
 
-// One render of one mix, from a copy of the design, on its own thread.
+// One render of one mix, from a copy of the design: on its own thread, or at
+// once on the window's thread for a mix of a few milliseconds.
 struct DesignSound::Job {
     std::shared_ptr<RenderedMix> target;
     SavedRunningSums* sums = nullptr;  // the owner's, used by one job at a time

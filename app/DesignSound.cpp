@@ -11,9 +11,11 @@
 #include <mutex>
 #include <thread>
 
-// One render of one mix, from a copy of the design, on its own thread.
+// One render of one mix, from a copy of the design: on its own thread, or at
+// once on the window's thread for a mix of a few milliseconds.
 struct DesignSound::Job {
     std::shared_ptr<RenderedMix> target;
+    SavedRunningSums* sums = nullptr;  // the owner's, used by one job at a time
     std::vector<Partial> partials;
     std::vector<float> pitchRatio;
     std::vector<float> envAmp;
@@ -29,17 +31,23 @@ struct DesignSound::Job {
     bool finished = false;       // under the lock
     std::thread worker;
 
-    void run(DesignSound& owner)
+    // The normalised mix into `samples`; false when cancelled.
+    bool render(RenderProgress* watch)
     {
         // Below the window and the sound, and so are the threads the render
         // starts: a render may take both cores, but never from them.
         lowerThisThreadsPriority();
         Wave1 mix(count, rate);
-        const bool rendered = renderPartials(mix, partials, pitchRatio, envAmp, {0, &progress});
-        if (rendered) {
-            mix.normaliseBy(levels.sum, levels.max);
-            samples.assign(mix.data.get(), mix.data.get() + mix.count);
-        }
+        if (!renderMix(mix, tonesOf(partials, envAmp), pitchRatio, *sums, {0, watch}))
+            return false;
+        mix.normaliseBy(levels.sum, levels.max);
+        samples.assign(mix.data.get(), mix.data.get() + mix.count);
+        return true;
+    }
+
+    void run(DesignSound& owner)
+    {
+        const bool rendered = render(&progress);
         {
             std::lock_guard<std::mutex> guard(lock);
             finished = true;
@@ -85,6 +93,10 @@ void DesignSound::show(const std::shared_ptr<DesignState>& state, bool mayRender
     }
     if (!mayRender)
         return;
+    if (isQuick(*state) && (job == nullptr || job->target != state->mix)) {
+        renderHere(state);
+        return;
+    }
     // A render of this very mix is on its way already (an edit of the time
     // envelope while the partials render, say): it serves this state too.
     if (job == nullptr || job->target != state->mix)
@@ -100,19 +112,44 @@ void DesignSound::show(const std::shared_ptr<DesignState>& state, bool mayRender
     progressTimer.Start(100);
 }
 
+bool DesignSound::isQuick(const DesignState& state)
+{
+    // Samples times partials: a few milliseconds' rendering, less than
+    // starting a worker and waiting for it to be scheduled on a busy machine.
+    constexpr double quickWork = 4.0e6;
+    return static_cast<double>(mixWave.count) * static_cast<double>(state.design.partials.size()) < quickWork;
+}
+
+void DesignSound::renderHere(const std::shared_ptr<DesignState>& state)
+{
+    cancel();
+    const std::unique_ptr<Job> here = jobFor(state);
+    here->render(nullptr);
+    state->mix->samples = std::move(here->samples);
+    state->mix->ready = true;
+    install(*state);
+}
+
+std::unique_ptr<DesignSound::Job> DesignSound::jobFor(const std::shared_ptr<DesignState>& state)
+{
+    static long serials = 0;
+    auto made = std::make_unique<Job>();
+    made->serial = ++serials;
+    made->target = state->mix;
+    made->sums = &sums;
+    made->partials = state->design.partials;
+    made->pitchRatio = ratiosOf(state->design);
+    made->envAmp = state->design.envelope;
+    made->levels = levelTotals(made->partials);
+    made->count = mixWave.count;
+    made->rate = mixWave.rate;
+    return made;
+}
+
 void DesignSound::start(const std::shared_ptr<DesignState>& state)
 {
     cancel();
-    static long serials = 0;
-    job = std::make_unique<Job>();
-    job->serial = ++serials;
-    job->target = state->mix;
-    job->partials = state->design.partials;
-    job->pitchRatio = ratiosOf(state->design);
-    job->envAmp = state->design.envelope;
-    job->levels = levelTotals(job->partials);
-    job->count = mixWave.count;
-    job->rate = mixWave.rate;
+    job = jobFor(state);
     job->worker = std::thread(&Job::run, job.get(), std::ref(*this));
 }
 

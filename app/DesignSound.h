@@ -4,9 +4,12 @@
 // A state whose mix is ready puts it in place at once. Any other has its mix
 // rendered from a copy of its design on a worker thread, so the window goes
 // on living meanwhile; a render that is done within a moment is simply
-// waited for. A newer state replaces a render still running.
+// waited for, and one of a few milliseconds is done on the window's thread.
+// A newer state replaces a render still running. An edit that keeps the
+// first partials as they were starts from a saved running sum.
 
 #include "DesignState.h"
+#include "SavedRunningSums.h"
 
 #include <wx/event.h>
 #include <wx/timer.h>
@@ -24,8 +27,9 @@ public:
     ~DesignSound() override;
 
     // Makes mixWave and outWave the sound of `state`, whose design the sound
-    // model holds now, at once or once its mix has been rendered. With
-    // `mayRender` false a mix that is not ready is left for a later show().
+    // model holds now, at once or once its mix has been rendered (a mix of a
+    // few milliseconds' work is rendered at once, here). With `mayRender`
+    // false a mix that is not ready is left for a later show().
     void show(const std::shared_ptr<DesignState>& state, bool mayRender = true);
     bool isRendering() const { return job != nullptr; }
     // How far the render on its way has come, 0 to 1.
@@ -37,6 +41,11 @@ public:
     static constexpr int momentMilliseconds = 100;
 
 private:
+    // Whether the state's mix renders in a few milliseconds: then it is
+    // rendered at once on the window's thread.
+    static bool isQuick(const DesignState& state);
+    void renderHere(const std::shared_ptr<DesignState>& state);
+    std::unique_ptr<Job> jobFor(const std::shared_ptr<DesignState>& state);
     void start(const std::shared_ptr<DesignState>& state);
     void finish(long serial);
     void install(const DesignState& state);
@@ -45,6 +54,9 @@ private:
     std::function<void()> soundChanged;
     std::function<void(const wxString&)> showActivity;
     std::shared_ptr<DesignState> shown;
+    // Running sums of earlier renders, so that an edit renders only the
+    // partials from its first change on (bounded: SavedRunningSums.h).
+    SavedRunningSums sums;
     std::unique_ptr<Job> job;
     wxTimer progressTimer;
 };

@@ -15,15 +15,9 @@ bool playWave(const Wave1& wave, int peak)
     if (wave.count <= 0)
         return true;
     const std::vector<std::int16_t> block = wave.toPcm16(peak);
-    // The whole sound is one block, so the device is opened for exactly
-    // count frames and one queue plays it all.
-    if (soundOutOpen(wave.rate, 1, wave.count) == 0)
-        return false;
-    // After a failed queue the device holds nothing to wait for.
-    const int queued = soundOutQueue(block.data());
-    soundOutClose(queued);
-    return queued != 0;
+    return playPcm16(block.data(), wave.count, wave.rate);
 }
+
 
 void Wave1::play(int peak)
 {

@@ -3,8 +3,11 @@
 // renders. The program runs in this process on a display (make bench starts
 // a virtual one); each figure is wall time, measured per iteration.
 //
-// Goals: the 220 Hz series within 50 ms and 5,000 partials within 0.3 s from
-// release to waveform; a menu open within 1 s during a 300,000-partial render.
+// Goals: from a spectral-envelope stroke's release to the new waveform, the
+// 220 Hz series within 20 ms and the 1 Hz series (4999 partials, the stroke
+// over the upper two thirds of the spectrum) within 150 ms; a menu open
+// within 1 s during a 300,000-partial render. The waveform panel's own
+// stroke renders nothing and shows how much of the first is drawing.
 
 #include "CommandIds.h"
 #include "Env.h"
@@ -81,30 +84,37 @@ void create(const char* pitch)
     waitUntil([] { return !view()->isRendering(); }, 600.0);
 }
 
-// A stroke along the envelope panel's top or bottom edge, by turns, so that
-// every release changes the sound; timed from the release until the waveform
-// panel has painted the new sound.
-void strokeToWaveform(benchmark::State& state, const char* pitch)
+// A stroke along a panel's top edge and along `otherRow`, by turns, so that
+// every release changes the sound; timed from the release until the
+// waveform panel has painted the new sound.
+void strokeToWaveform(benchmark::State& state, const char* pitch, wxWindow* panel, int otherRow)
 {
     create(pitch);
-    CEnv* envelope = view()->envPanel;
     CTD* wave = view()->wavePanel;
     int row = 0;
     for (auto _ : state) {
-        row = row == 0 ? 104 : 0;
-        mouse(envelope, wxEVT_LEFT_DOWN, 200, row);
-        mouse(envelope, wxEVT_MOTION, 587, row);
+        row = row == 0 ? otherRow : 0;
+        mouse(panel, wxEVT_LEFT_DOWN, 200, row);
+        mouse(panel, wxEVT_MOTION, 587, row);
         const int paints = wave->paintCount();
         const auto released = Clock::now();
-        mouse(envelope, wxEVT_LEFT_UP, 587, row);
+        mouse(panel, wxEVT_LEFT_UP, 587, row);
         waitUntil([&] { return !view()->isRendering() && wave->paintCount() > paints; });
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - released).count());
     }
     state.counters["partials"] = view()->partialCount;
 }
 
-void BM_StrokeToWaveform220Hz(benchmark::State& state) { strokeToWaveform(state, "220"); }
-void BM_StrokeToWaveform5000Partials(benchmark::State& state) { strokeToWaveform(state, "1"); }
+// Spectral-envelope strokes over the upper two thirds of the spectrum
+// (columns 200 to 587): they change the end levels of the partials there,
+// so each renders the mix again.
+void BM_StrokeToWaveform220Hz(benchmark::State& state) { strokeToWaveform(state, "220", view()->envPanel, 104); }
+void BM_StrokeToWaveform5000Partials(benchmark::State& state) { strokeToWaveform(state, "1", view()->envPanel, 104); }
+// The same stroke on the waveform panel renders nothing (it reshapes the
+// sound by the time envelope): what is left is drawing the window. Its
+// second row keeps the sound near full level, so that the waveform drawn is
+// as dense as after the envelope strokes.
+void BM_WaveformPanelStroke220Hz(benchmark::State& state) { strokeToWaveform(state, "220", view()->wavePanel, 10); }
 
 // While 300,000 partials render, a click on the File menu until it is open.
 void BM_MenuDuringHugeRender(benchmark::State& state)
@@ -144,6 +154,7 @@ void BM_MenuDuringHugeRender(benchmark::State& state)
 
 BENCHMARK(BM_StrokeToWaveform220Hz)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StrokeToWaveform5000Partials)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_WaveformPanelStroke220Hz)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_MenuDuringHugeRender)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)

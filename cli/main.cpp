@@ -19,7 +19,7 @@
 #include "Wave1.h"
 
 #ifdef TONALIS1_WITH_PLAYBACK
-#include "Playback.h"
+#include "PlaybackOnDemand.h"
 #endif
 
 #include <CLI/CLI.hpp>
@@ -27,6 +27,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
+
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -305,7 +307,7 @@ int run(const Options& options, const std::optional<SoundOutput>& sound,
         writePatchFile(*options.savePatch, capturePatch(pitch));
 #ifdef TONALIS1_WITH_PLAYBACK
     // The sound module has said why on standard output.
-    if (options.play && !playWave(outWave, 32767)) {
+    if (options.play && !playOnDemand(outWave, 32767)) {
         std::cerr << programName << ": the sound could not be played\n";
         return 1;
     }
@@ -329,6 +331,12 @@ int statusAfterAnswering(int status)
 
 int main(int argc, char** argv)
 {
+    // Buffers freed on the way (the render's tracks) are reused for the
+    // later ones (the file's samples) instead of being given back and
+    // mapped anew: each fresh page costs a fault, which is much of a short
+    // render's cost.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     CLI::App app{"Renders a Tonalis1 sound without a window.", programName};
     app.set_version_flag("--version", std::string(programName) + " " + tonalis1Version);
     app.failure_message([](const CLI::App*, const CLI::Error& error) {

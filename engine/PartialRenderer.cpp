@@ -4,7 +4,9 @@
 #include "Line.h"
 #include "Numeric.h"
 #include "RenderProgress.h"
+#include "SavedRunningSums.h"
 #include "SampleClock.h"
+#include "SineApproximation.h"
 #include "SineKernels.h"
 #include "VectorSine.h"
 #include "Wave1.h"
@@ -29,38 +31,6 @@ constexpr int chunkSamples = 1024;
 // Partials rendered over one chunk between two looks at the cancel flag:
 // well under a millisecond of work even on the scalar path.
 constexpr int partialsPerCheck = 64;
-
-// What every partial of one render shares: for each sample, the frequency
-// ratio times the angle of the running time (ratio * w), so that a partial's
-// sine argument is this times its frequency.
-std::vector<double> computeSineScale(int n, int rate, std::span<const float> pitchRatio)
-{
-    std::vector<double> scale(static_cast<size_t>(n));
-    const int columns = static_cast<int>(pitchRatio.size());
-    const int segment = n / columns;
-    const int tailStart = segment * columns;
-    SampleClock clock(rate);
-    float ratio = 0.0f;
-    float previous = pitchRatio[0];
-    auto advance = [&](int k) {
-        scale[k] = static_cast<double>(ratio) * clock.angle();
-        clock.tick();
-        previous = ratio;
-    };
-    for (int i = 0; i < columns; ++i) {
-        const bool last = i == columns - 1;
-        const Line target = last ? Line{} : lineThrough(segment * i, pitchRatio[i], segment * (i + 1), pitchRatio[i + 1]);
-        for (int j = 0; j < segment; ++j) {
-            const int k = segment * i + j;
-            ratio = last ? pitchRatio[i]
-                         : toFloat(target.at(k) * ratioFollow + static_cast<double>(previous) * ratioKeep);
-            advance(k);
-        }
-    }
-    for (int k = tailStart; k < n; ++k)  // the ratio stays where the last segment left it
-        advance(k);
-    return scale;
-}
 
 // One partial's amplitude over the buffer: a line from the gain of its own
 // level to the gain of the end envelope at its column, and after the last
@@ -132,14 +102,28 @@ void renderScalar(double freq, const Line& gain, const double* sineScale, float*
     }
 }
 
-int threadsFor(int samples, int requested)
+// Sample-partials that make starting one more thread worth its cost (its
+// stack's first pages alone cost about as much as a fraction of a
+// millisecond's rendering): about a millisecond of work.
+constexpr double workPerAutomaticThread = 2.0e6;
+
+int threadsFor(int samples, size_t partialCount, int requested)
 {
-    unsigned wanted = requested > 0 ? static_cast<unsigned>(requested)
-                                    : std::max(1u, std::thread::hardware_concurrency());
     // Below a few thousand samples per thread, starting threads costs more than it saves.
     unsigned useful = static_cast<unsigned>(std::max(1, samples / 4096));
-    return static_cast<int>(std::min(wanted, useful));
+    if (requested > 0)
+        return static_cast<int>(std::min(static_cast<unsigned>(requested), useful));
+    const double work = static_cast<double>(samples) * static_cast<double>(partialCount);
+    useful = std::min(useful, static_cast<unsigned>(std::max(1.0, work / workPerAutomaticThread)));
+    return static_cast<int>(std::min(std::max(1u, std::thread::hardware_concurrency()), useful));
 }
+
+// A copy of the buffer to take once the first `partials` shapes of a render
+// have been added: `into` receives every sample, chunk by chunk.
+struct SavePoint {
+    size_t partials;
+    float* into;
+};
 
 // One render of a list of shapes into a buffer. Threads take chunks of
 // samples from a shared counter, and each adds every partial to its chunk in
@@ -151,9 +135,12 @@ public:
                   bool accumulate, bool guarded, RenderProgress* progress)
         : shapes(shapes), sineScale(sineScale), out(out), count(count), chunks((count + chunkSamples - 1) / chunkSamples),
           accumulate(accumulate), guarded(guarded), kernel(guarded ? nullptr : sineKernelOf(activeSineVariant())),
-          progress(progress)
+          progress(progress), largestScale(largestScalePerChunk())
     {
     }
+
+    // Copies of the buffer to take on the way, in increasing order.
+    void saveOnTheWay(std::span<const SavePoint> points) { saves = points; }
 
     // False when cancelled before every chunk was done.
     bool run(int threads)
@@ -180,6 +167,7 @@ private:
 
     bool renderChunk(int begin, int end, SineSampleCounts& counts)
     {
+        size_t nextSave = 0;
         for (size_t first = 0; first < shapes.size(); first += partialsPerCheck) {
             if (progress != nullptr && progress->cancelled())
                 return false;
@@ -189,6 +177,8 @@ private:
                 const int split = std::clamp(shape.tailStart, begin, end);
                 renderStretch(shape.freq, shape.gain, begin, split, counts);
                 renderStretch(shape.freq, shape.tailGain, split, end, counts);
+                for (; nextSave < saves.size() && saves[nextSave].partials == p + 1; ++nextSave)
+                    std::copy(out + begin, out + end, saves[nextSave].into + begin);
             }
             if (progress != nullptr)
                 progress->advance(static_cast<std::int64_t>(last - first));
@@ -196,13 +186,25 @@ private:
         return true;
     }
 
+    // The largest |track value| of each chunk, so that a stretch can tell
+    // the kernel once that none of its arguments needs checking.
+    std::vector<double> largestScalePerChunk() const
+    {
+        std::vector<double> largest(static_cast<size_t>(chunks), 0.0);
+        for (int k = 0; k < count; ++k)
+            largest[k / chunkSamples] = std::max(largest[k / chunkSamples], std::fabs(sineScale[k]));
+        return largest;
+    }
+
     void renderStretch(double freq, const Line& gain, int begin, int end, SineSampleCounts& counts)
     {
         if (begin >= end)
             return;
         if (kernel != nullptr) {
+            // Rounding is monotone: no argument's size exceeds this product's.
+            const bool inRange = largestScale[begin / chunkSamples] * std::fabs(freq) <= largestVectorArgument;
             const SineStretch stretch{sineScale + begin, freq,      begin - gain.x0, gain.slope, gain.y0,
-                                      out + begin,       end - begin, accumulate};
+                                      out + begin,       end - begin, accumulate,     inRange};
             counts.scalarFallbacks += static_cast<std::uint64_t>(kernel->render(stretch));
             counts.vectorSamples += static_cast<std::uint64_t>(end - begin);
         } else if (guarded) {
@@ -227,6 +229,8 @@ private:
     bool guarded;
     const SineKernel* kernel;  // null: std::sin sample by sample
     RenderProgress* progress;
+    std::vector<double> largestScale;
+    std::span<const SavePoint> saves;
     std::atomic<int> nextChunk{0};
     std::atomic<bool> abandoned{false};
 };
@@ -254,6 +258,35 @@ std::vector<PartialShape> shapesOf(std::span<const PartialTone> tones, int n, in
 
 }  // namespace
 
+std::vector<double> sineScaleTrack(int n, int rate, std::span<const float> pitchRatio)
+{
+    std::vector<double> scale(static_cast<size_t>(n));
+    const int columns = static_cast<int>(pitchRatio.size());
+    const int segment = n / columns;
+    const int tailStart = segment * columns;
+    SampleClock clock(rate);
+    float ratio = 0.0f;
+    float previous = pitchRatio[0];
+    auto advance = [&](int k) {
+        scale[k] = static_cast<double>(ratio) * clock.angle();
+        clock.tick();
+        previous = ratio;
+    };
+    for (int i = 0; i < columns; ++i) {
+        const bool last = i == columns - 1;
+        const Line target = last ? Line{} : lineThrough(segment * i, pitchRatio[i], segment * (i + 1), pitchRatio[i + 1]);
+        for (int j = 0; j < segment; ++j) {
+            const int k = segment * i + j;
+            ratio = last ? pitchRatio[i]
+                         : toFloat(target.at(k) * ratioFollow + static_cast<double>(previous) * ratioKeep);
+            advance(k);
+        }
+    }
+    for (int k = tailStart; k < n; ++k)  // the ratio stays where the last segment left it
+        advance(k);
+    return scale;
+}
+
 std::vector<PartialTone> tonesOf(std::span<const Partial> partials, std::span<const float> envAmp)
 {
     std::vector<PartialTone> tones;
@@ -265,8 +298,11 @@ std::vector<PartialTone> tonesOf(std::span<const Partial> partials, std::span<co
     return tones;
 }
 
-bool renderTones(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
-                 const RenderOptions& options)
+namespace {
+
+// renderTones, taking the given copies of the buffer on the way.
+bool renderTonesSaving(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
+                       const RenderOptions& options, std::span<const SavePoint> saves)
 {
     const int n = target.count;
     if (pitchRatio.empty() || n < 1 || tones.empty())
@@ -275,10 +311,69 @@ bool renderTones(Wave1& target, std::span<const PartialTone> tones, std::span<co
         shapesOf(tones, n, static_cast<int>(pitchRatio.size()), options.progress);
     if (cancelled(options.progress))
         return false;
-    const std::vector<double> sineScale = computeSineScale(n, target.rate, pitchRatio);
+    const std::vector<double> sineScale = sineScaleTrack(n, target.rate, pitchRatio);
     const bool guarded = mayOverflow(shapes, target.data.get(), n, n);
     ChunkedRender render(shapes, sineScale.data(), target.data.get(), n, true, guarded, options.progress);
-    return render.run(threadsFor(n, options.threads));
+    render.saveOnTheWay(saves);
+    return render.run(threadsFor(n, shapes.size(), options.threads));
+}
+
+// Below this much work (samples times partials, a few milliseconds' worth)
+// a render saves no running sums: rendering again costs less than keeping them.
+constexpr double workWorthSaving = 4.0e6;
+// Save points spread evenly over the list, besides the one where it parts
+// from the saved lists and the whole sum.
+constexpr size_t evenSavePoints = 8;
+
+// Where a render of `count` tones resumed from `resumed` saves its running
+// sum: where the list first parts from the lists saved before (the next edit
+// in the same place resumes exactly there), at even steps, and at the end
+// (for a partial added at the end).
+std::vector<size_t> savePointsFor(size_t count, SavedRunningSums::Resume resumed)
+{
+    std::vector<size_t> points;
+    const size_t step = (count + evenSavePoints - 1) / evenSavePoints;
+    for (size_t p = step; p < count; p += step)
+        points.push_back(p);
+    points.push_back(count);
+    if (resumed.sharedTones > 0 && resumed.sharedTones < count)
+        points.push_back(resumed.sharedTones);
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    std::erase_if(points, [&](size_t p) { return p <= resumed.partials; });
+    return points;
+}
+
+}  // namespace
+
+bool renderTones(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
+                 const RenderOptions& options)
+{
+    return renderTonesSaving(target, tones, pitchRatio, options, {});
+}
+
+bool renderMix(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
+               SavedRunningSums& sums, const RenderOptions& options)
+{
+    const int n = target.count;
+    if (pitchRatio.empty() || n < 1 || tones.empty()) {
+        target.clear();
+        return !cancelled(options.progress);
+    }
+    const SavedRunningSums::Resume resumed =
+        sums.resume(tones, pitchRatio, target.rate, {target.data.get(), static_cast<size_t>(n)});
+    std::vector<SavedRunningSums::Point> points;
+    std::vector<SavePoint> saves;
+    if (static_cast<double>(n) * static_cast<double>(tones.size() - resumed.partials) >= workWorthSaving) {
+        for (size_t p : savePointsFor(tones.size(), resumed))
+            points.push_back({p, std::vector<float>(static_cast<size_t>(n))});
+        for (SavedRunningSums::Point& point : points)
+            saves.push_back({point.partials - resumed.partials, point.sum.data()});
+    }
+    if (!renderTonesSaving(target, tones.subspan(resumed.partials), pitchRatio, options, saves))
+        return false;
+    sums.keep(tones, pitchRatio, target.rate, std::move(points));
+    return true;
 }
 
 bool renderPartials(Wave1& target, std::span<const Partial> partials, std::span<const float> pitchRatio,
@@ -298,7 +393,7 @@ void renderPartialOver(Wave1& target, Partial partial, std::span<const float> pi
         return;
     }
     const PartialShape shape = shapeOf(toneOf(partial, envAmp), n, static_cast<int>(pitchRatio.size()));
-    const std::vector<double> sineScale = computeSineScale(n, target.rate, pitchRatio);
+    const std::vector<double> sineScale = sineScaleTrack(n, target.rate, pitchRatio);
     // The old samples are overwritten, so only the partial's own gains count.
     const bool guarded = mayOverflow({&shape, 1}, nullptr, 0, n);
     ChunkedRender render({&shape, 1}, sineScale.data(), target.data.get(), n, false, guarded, nullptr);

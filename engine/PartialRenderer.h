@@ -12,12 +12,14 @@
 #include <vector>
 
 class RenderProgress;
+class SavedRunningSums;
 class Wave1;
 
 struct RenderOptions {
-    // Threads to render on; 0 means one per processor core. The samples are
-    // the same bit for bit whatever the number, and whatever number of them
-    // the system lets start.
+    // Threads to render on; 0 means one per processor core, or fewer when the
+    // render is too short to repay starting them. The samples are the same
+    // bit for bit whatever the number, and whatever number of them the
+    // system lets start.
     int threads = 0;
     // Checked often enough that a cancel stops the render within a few
     // milliseconds, and advanced so that a status bar can show a percentage.
@@ -41,12 +43,26 @@ struct PartialTone {
 // the envelope is.
 std::vector<PartialTone> tonesOf(std::span<const Partial> partials, std::span<const float> envAmp);
 
+// What every partial of one render shares: for each of n samples at `rate`,
+// the pitch ratio times the angle of the running time (ratio * w), so that a
+// partial's sine argument at sample k is track[k] times its frequency. Needs
+// a pitch curve of at least one column.
+std::vector<double> sineScaleTrack(int n, int rate, std::span<const float> pitchRatio);
+
 // Adds every tone's rendering to target's samples, in span order, each
 // sample rounded to single precision after each addition, without
 // normalising. renderPartials is this over tonesOf. Returns false when
 // cancelled through options.progress; target's samples are then unspecified.
 bool renderTones(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
                  const RenderOptions& options = {});
+
+// Overwrites target with the sum of every tone's rendering, in span order:
+// the same samples as clearing target and calling renderTones. It starts
+// from the latest running sum `sums` holds for the same leading tones and
+// keeps a few sums of this render there for the next one
+// (SavedRunningSums.h). Returns false when cancelled, keeping nothing.
+bool renderMix(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
+               SavedRunningSums& sums, const RenderOptions& options = {});
 
 // Adds every partial's rendering to target's samples, in span order, each
 // sample rounded to single precision after each addition, without

@@ -4,18 +4,14 @@
 
 #include "Wave1.h"
 
-#include <cmath>
 
 std::int32_t truncateAndSaturate(double x, std::int32_t lowest, std::int32_t highest)
 {
-    if (std::isnan(x))
-        return 0;
-    const double whole = std::trunc(x);
-    if (whole <= lowest)
-        return lowest;
-    if (whole >= highest)
-        return highest;
-    return static_cast<std::int32_t>(whole);
+    // Holding x within the ends before truncating gives what truncating
+    // first and holding the result would (the ends are whole numbers), with
+    // no branch, so that the conversion loops below run on vectors.
+    const double held = x < lowest ? lowest : (x > highest ? highest : x);
+    return held == held ? static_cast<std::int32_t>(held) : 0;  // NaN stays NaN above
 }
 
 int Wave1::limitPeak(int peak)

@@ -1,10 +1,10 @@
-// The vector-sine kernel for AVX2: four lanes, libmvec's _ZGVdN4v_sin.
-// Compiled with -mavx2 (no -mfma); run only where the processor reports AVX2.
+// The vector-sine kernel for AVX2 with FMA: four lanes. Compiled with
+// -mavx2 -mfma; run only where the processor reports both. The fused
+// multiply-adds are explicit, inside the sine only, where its error bound
+// covers them (-ffp-contract=off keeps the compiler from fusing anything).
 #include <immintrin.h>
 
 #include "SineKernelBody.h"
-
-__m256d libmvecSine4(__m256d x) __asm__("_ZGVdN4v_sin");
 
 namespace {
 
@@ -13,17 +13,23 @@ struct Avx2 {
     typedef double Doubles __attribute__((vector_size(32)));
     typedef float Floats __attribute__((vector_size(16)));
     typedef long long Masks __attribute__((vector_size(32)));
-    static Doubles sine(Doubles x) { return libmvecSine4(x); }
+    static Doubles mulAdd(Doubles a, Doubles b, Doubles c) { return _mm256_fmadd_pd(a, b, c); }
+    static Doubles negMulAdd(Doubles a, Doubles b, Doubles c) { return _mm256_fnmadd_pd(a, b, c); }
     static Doubles widen(Floats f) { return _mm256_cvtps_pd((__m128)f); }
-    static unsigned sameBits(Floats a, Floats b)
+    static unsigned atMost(Doubles a, Doubles b)
     {
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32((__m128i)a, (__m128i)b))));
+        return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd((__m256d)a, (__m256d)b, _CMP_LE_OQ)));
     }
-    static unsigned laneBits(Masks m) { return static_cast<unsigned>(_mm256_movemask_pd((__m256d)m)); }
+    static unsigned outside(Masks m, long long limit)
+    {
+        const __m256i above = _mm256_cmpgt_epi64((__m256i)m, _mm256_set1_epi64x(limit));
+        const __m256i below = _mm256_cmpgt_epi64(_mm256_set1_epi64x(-limit), (__m256i)m);
+        return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_or_si256(above, below))));
+    }
 };
 
 using Kernel = VectorSineKernel<Avx2>;
 
 }  // namespace
 
-const SineKernel sineKernelAvx2 = {Kernel::render, Kernel::settle};
+const SineKernel sineKernelAvx2 = {Kernel::render, Kernel::settle, Kernel::sines};

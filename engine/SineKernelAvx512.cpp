@@ -1,10 +1,10 @@
-// The vector-sine kernel for AVX-512F: eight lanes, libmvec's _ZGVeN8v_sin.
-// Compiled with -mavx512f; run only where the processor reports AVX-512F.
+// The vector-sine kernel for AVX-512F: eight lanes. Compiled with -mavx512f;
+// run only where the processor reports AVX-512F. The fused multiply-adds are
+// explicit, inside the sine only, where its error bound covers them
+// (-ffp-contract=off keeps the compiler from fusing anything).
 #include <immintrin.h>
 
 #include "SineKernelBody.h"
-
-__m512d libmvecSine8(__m512d x) __asm__("_ZGVeN8v_sin");
 
 namespace {
 
@@ -13,17 +13,18 @@ struct Avx512 {
     typedef double Doubles __attribute__((vector_size(64)));
     typedef float Floats __attribute__((vector_size(32)));
     typedef long long Masks __attribute__((vector_size(64)));
-    static Doubles sine(Doubles x) { return libmvecSine8(x); }
+    static Doubles mulAdd(Doubles a, Doubles b, Doubles c) { return _mm512_fmadd_pd(a, b, c); }
+    static Doubles negMulAdd(Doubles a, Doubles b, Doubles c) { return _mm512_fnmadd_pd(a, b, c); }
     static Doubles widen(Floats f) { return _mm512_maskz_cvtps_pd(0xff, (__m256)f); }  // maskz: no "undefined" source to warn about
-    static unsigned sameBits(Floats a, Floats b)
+    static unsigned atMost(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_LE_OQ); }
+    static unsigned outside(Masks m, long long limit)
     {
-        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32((__m256i)a, (__m256i)b))));
+        return _mm512_cmpgt_epi64_mask(_mm512_maskz_abs_epi64(0xff, (__m512i)m), _mm512_set1_epi64(limit));
     }
-    static unsigned laneBits(Masks m) { return _mm512_test_epi64_mask((__m512i)m, (__m512i)m); }
 };
 
 using Kernel = VectorSineKernel<Avx512>;
 
 }  // namespace
 
-const SineKernel sineKernelAvx512 = {Kernel::render, Kernel::settle};
+const SineKernel sineKernelAvx512 = {Kernel::render, Kernel::settle, Kernel::sines};

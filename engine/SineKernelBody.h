@@ -3,15 +3,16 @@
 // The vector-sine kernel, written once for every instruction set. Each
 // SineKernel*.cpp file is compiled with its own -m flags and instantiates
 // this with its own traits; separate files rather than target attributes, so
-// that the compiler may use the wider registers for every line here, libmvec's
-// vector-ABI calls included.
+// that the compiler may use the wider registers for every line here.
 //
 // Everything in this file has internal linkage and uses only compiler
 // builtins and vector extensions, no standard-library function: an inline
 // std:: function compiled here with AVX-512 instructions could be merged by
 // the linker with the baseline copy and be run on a processor without them.
 // The arithmetic is element-wise IEEE double and float, with -ffp-contract=off
-// as everywhere, so each lane computes exactly what the scalar path computes.
+// as everywhere: the gain line and the products are computed exactly as the
+// scalar path computes them, and the sine is fused only where Isa::mulAdd
+// says so, which its error bound covers (SineApproximation.h).
 
 #include "SineCertainty.h"
 #include "SineKernels.h"
@@ -19,10 +20,11 @@
 namespace {
 
 // Isa provides: lanes; the vector types Doubles, Floats (lanes floats) and
-// Masks (lanes 64-bit ints); sine(Doubles), libmvec's sine; widen(Floats),
-// the exact conversion to Doubles; sameBits(Floats, Floats), one bit per lane
-// whose two floats have the same bits; and laneBits(Masks), one bit per lane
-// whose mask is all ones.
+// Masks (lanes 64-bit ints); mulAdd(a, b, c), a * b + c, and
+// negMulAdd(a, b, c), c - a * b, each fused or not; widen(Floats), the exact
+// conversion to Doubles; atMost(a, b), one bit per lane where a <= b (false
+// where either is not a number); and outside(m, limit), one bit per lane
+// where m > limit or m < -limit, for |m| < 2^31.
 template <class Isa>
 struct VectorSineKernel {
     using Doubles = typename Isa::Doubles;
@@ -31,6 +33,7 @@ struct VectorSineKernel {
     static constexpr int lanes = Isa::lanes;
     static constexpr unsigned allLanes = (1u << lanes) - 1;
 
+    static Doubles splat(double x) { return Doubles{} + x; }
     static Doubles loadDoubles(const double* p)
     {
         Doubles v;
@@ -51,11 +54,23 @@ struct VectorSineKernel {
         return v;
     }
     static Doubles magnitude(Doubles v) { return (Doubles)((Masks)v & 0x7fffffffffffffffLL); }
+    // The power of two at or below |v|: v's exponent bits alone (0 for a
+    // subnormal v, infinity for infinity and NaN).
+    static Doubles exponentOf(Doubles v) { return (Doubles)((Masks)v & 0x7ff0000000000000LL); }
     static Floats toFloats(Doubles v) { return __builtin_convertvector(v, Floats); }
-    // The gain line at lane 0's distance `distance` from its origin.
-    static Doubles gainsFrom(const SineStretch& s, int distance)
+
+    // The steps of SineApproximation.h, lane by lane.
+    static Doubles sine(Doubles x)
     {
-        return ((Doubles{} + static_cast<double>(distance)) + laneNumbers()) * s.slope + s.start;
+        const Doubles t = Isa::mulAdd(x, splat(invPi), splat(roundMagic));
+        const Doubles n = t - roundMagic;
+        const Doubles r = Isa::negMulAdd(n, splat(piLow), Isa::negMulAdd(n, splat(piHigh), x));
+        const Doubles z = r * r;
+        Doubles q = splat(sineCoefficients[5]);
+        for (int i = 4; i >= 0; --i)
+            q = Isa::mulAdd(q, z, splat(sineCoefficients[i]));
+        const Doubles v = Isa::mulAdd(r * z, q, r);
+        return (Doubles)((Masks)v ^ ((Masks)t << 63));  // (-1)^n
     }
 
     // The rare lanes the filter cannot vouch for, out of line so that the
@@ -75,26 +90,40 @@ struct VectorSineKernel {
         __builtin_memcpy(out, samples, sizeof samples);
     }
 
-    // One group of lanes at sample `first` of the stretch, given their
-    // arguments and sines. The pointers are the stretch's own or, for the
-    // last partial group, padded copies; only the lanes in `valid` count.
-    // Returns how many lanes went to std::sin.
-    static int settleGroup(const SineStretch& s, int first, const double* scale, Doubles argument, Doubles sine,
-                           float* out, unsigned valid)
+    // What every group of a stretch shares, in registers: the stretch is
+    // read once, so that no store to the samples can make the compiler read
+    // it again.
+    struct Shared {
+        Doubles freq;
+        Doubles slope;
+        Doubles start;
+    };
+
+    // One group of lanes at sample `first` of the stretch, whose distances
+    // from the gain line's origin are `distance`: the gain line, the sample,
+    // the filter and the addition in one pass. The pointers are the
+    // stretch's own or, for the last partial group, padded copies; only the
+    // lanes in `valid` count. Returns how many lanes went to std::sin.
+    //
+    // The addition is single precision: for two floats, the double sum
+    // rounded to float is the correctly rounded float sum (double rounding
+    // is harmless for + when 53 >= 2 * 24 + 2), which is what one float
+    // addition gives, overflow to infinity included.
+    template <bool accumulate, bool argumentsChecked, bool gainsClearOfZero>
+    static int settleGroup(const SineStretch& s, const Shared& shared, int first, const double* scale,
+                           Doubles distance, Doubles argument, Doubles sine, float* out, unsigned valid)
     {
-        const Doubles gain = gainsFrom(s, s.lineOffset + first);
-        const Floats sample = toFloats(sine * gain);
-
-        const Doubles size = magnitude(sine);
-        const Doubles margin = size * sineRelativeErrorBound;
-        const Floats low = toFloats((sine - margin) * gain);
-        const Floats high = toFloats((sine + margin) * gain);
-        const unsigned certain = Isa::sameBits(low, high) &
-                                 Isa::laneBits((Masks)(size >= smallestVouchedSine) &
-                                               (Masks)(magnitude(argument) <= largestVectorArgument));
-
-        const Floats result =
-            s.accumulate ? toFloats(Isa::widen(loadFloats(out)) + Isa::widen(sample)) : sample;
+        const Doubles gain = distance * shared.slope + shared.start;
+        const Doubles product = sine * gain;
+        const Floats sample = toFloats(product);
+        unsigned certain = Isa::atMost(splat(smallestVouchedSine), magnitude(sine));
+        if constexpr (gainsClearOfZero)  // SineCertainty.h, the test on the product's bits
+            certain &= Isa::outside(((Masks)product & belowSinglePrecision) - midpointBits, nearMidpointUlps);
+        else
+            certain &= Isa::atMost(magnitude(product - Isa::widen(sample)), exponentOf(product) * nearRoundingLimit);
+        if constexpr (!argumentsChecked)
+            certain &= Isa::atMost(magnitude(argument), splat(largestVectorArgument));
+        const Floats result = accumulate ? loadFloats(out) + sample : sample;
         const unsigned doubtful = ~certain & valid;
         if (__builtin_expect(doubtful != 0, 0)) {
             rescue(s, first, scale, out, result, doubtful);
@@ -105,74 +134,87 @@ struct VectorSineKernel {
     }
 
     // Settles the stretch group by group, the sines of each group from
-    // sineOf(first sample, arguments, lanes that count); the last partial
-    // group works on padded copies.
-    template <class SineOf>
+    // sineOf(first sample, arguments); the last partial group works on
+    // padded copies.
+    template <bool accumulate, bool argumentsChecked, bool gainsClearOfZero, class SineOf>
     static int settleStretch(const SineStretch& s, SineOf sineOf)
     {
+        const Shared shared{splat(s.freq), splat(s.slope), splat(s.start)};
+        const double* const scale = s.scale;
+        float* const out = s.out;
+        const int count = s.count;
         int rescued = 0;
+        Doubles distance = splat(static_cast<double>(s.lineOffset)) + laneNumbers();
         int i = 0;
-        for (; i + lanes <= s.count; i += lanes) {
-            const Doubles argument = loadDoubles(s.scale + i) * s.freq;
-            rescued += settleGroup(s, i, s.scale + i, argument, sineOf(i, argument, lanes), s.out + i, allLanes);
+        for (; i + lanes <= count; i += lanes) {
+            const Doubles argument = loadDoubles(scale + i) * shared.freq;
+            rescued += settleGroup<accumulate, argumentsChecked, gainsClearOfZero>(s, shared, i, scale + i, distance, argument,
+                                                                 sineOf(i, argument), out + i, allLanes);
+            distance += static_cast<double>(lanes);
         }
-        const int rest = s.count - i;
+        const int rest = count - i;
         if (rest > 0) {
-            double scale[lanes] = {};
-            float out[lanes] = {};
-            __builtin_memcpy(scale, s.scale + i, sizeof(double) * rest);
-            __builtin_memcpy(out, s.out + i, sizeof(float) * rest);
-            const Doubles argument = loadDoubles(scale) * s.freq;
-            rescued += settleGroup(s, i, scale, argument, sineOf(i, argument, rest), out, (1u << rest) - 1);
-            __builtin_memcpy(s.out + i, out, sizeof(float) * rest);
+            double paddedScale[lanes] = {};
+            float paddedOut[lanes] = {};
+            __builtin_memcpy(paddedScale, scale + i, sizeof(double) * rest);
+            __builtin_memcpy(paddedOut, out + i, sizeof(float) * rest);
+            const Doubles argument = loadDoubles(paddedScale) * shared.freq;
+            rescued += settleGroup<accumulate, argumentsChecked, gainsClearOfZero>(s, shared, i, paddedScale, distance, argument,
+                                                                 sineOf(i, argument), paddedOut, (1u << rest) - 1);
+            __builtin_memcpy(out + i, paddedOut, sizeof(float) * rest);
         }
         return rescued;
+    }
+
+    // Whether every gain of the stretch is at least smallestClearGain in
+    // size: the gains lie on a line, and each is rounded monotonically from
+    // it, so they lie between the first and the last.
+    static bool gainsClearOfZero(const SineStretch& s)
+    {
+        const double first = static_cast<double>(s.lineOffset) * s.slope + s.start;
+        const double last = static_cast<double>(s.lineOffset + s.count - 1) * s.slope + s.start;
+        return (first >= smallestClearGain && last >= smallestClearGain) ||
+               (first <= -smallestClearGain && last <= -smallestClearGain);
+    }
+
+    // settleStretch for the stretch's kind: adding or overwriting, its
+    // arguments known to be in range or checked lane by lane, its gains
+    // clear of zero or not.
+    template <bool... known, class SineOf>
+    static int settleAny(const SineStretch& s, SineOf sineOf)
+    {
+        constexpr int given = sizeof...(known);
+        if constexpr (given == 3) {
+            return settleStretch<known..., SineOf>(s, sineOf);
+        } else {
+            const bool next = given == 0 ? s.accumulate : given == 1 ? s.argumentsInRange : gainsClearOfZero(s);
+            return next ? settleAny<known..., true>(s, sineOf) : settleAny<known..., false>(s, sineOf);
+        }
+    }
+
+    static int render(const SineStretch& s)
+    {
+        return settleAny(s, [](int, Doubles argument) { return sine(argument); });
     }
 
     static int settle(const SineStretch& s, const double* sines)
     {
-        return settleStretch(s, [sines](int first, Doubles, int count) {
-            if (count == lanes)
-                return loadDoubles(sines + first);
-            double padded[lanes] = {};
-            __builtin_memcpy(padded, sines + first, sizeof(double) * count);
-            return loadDoubles(padded);
+        return settleAny(s, [&s, sines](int first, Doubles) {
+            double given[lanes] = {};
+            const int count = s.count - first < lanes ? s.count - first : lanes;
+            __builtin_memcpy(given, sines + first, sizeof(double) * count);
+            return loadDoubles(given);
         });
     }
 
-    // The sines of a block first, then the filter over it: each loop on its
-    // own keeps many independent groups in flight, where one loop doing both
-    // would wait on the sine's long chain of dependent steps.
-    static int render(const SineStretch& s)
+    static void sines(const double* x, double* out, int n)
     {
-        constexpr int block = 256;
-        alignas(64) double sines[block];
-        int rescued = 0;
-        for (int first = 0; first < s.count; first += block) {
-            SineStretch part = s;
-            part.scale += first;
-            part.out += first;
-            part.lineOffset += first;
-            part.count = s.count - first < block ? s.count - first : block;
-            computeSines(part.scale, part.freq, sines, part.count);
-            rescued += settle(part, sines);
-        }
-        return rescued;
-    }
-
-    static void computeSines(const double* scale, double freq, double* sines, int n)
-    {
-        int i = 0;
-        for (; i + lanes <= n; i += lanes) {
-            const Doubles sine = Isa::sine(loadDoubles(scale + i) * freq);
-            __builtin_memcpy(sines + i, &sine, sizeof sine);
-        }
-        const int rest = n - i;
-        if (rest > 0) {
+        for (int i = 0; i < n; i += lanes) {
+            const int count = n - i < lanes ? n - i : lanes;
             double padded[lanes] = {};
-            __builtin_memcpy(padded, scale + i, sizeof(double) * rest);
-            const Doubles sine = Isa::sine(loadDoubles(padded) * freq);
-            __builtin_memcpy(sines + i, &sine, sizeof(double) * rest);
+            __builtin_memcpy(padded, x + i, sizeof(double) * count);
+            const Doubles sine = VectorSineKernel::sine(loadDoubles(padded));
+            __builtin_memcpy(out + i, &sine, sizeof(double) * count);
         }
     }
 };

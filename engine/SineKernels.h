@@ -16,18 +16,24 @@ struct SineStretch {
     float* out;           // the first sample of the run
     int count;
     bool accumulate;      // add each sample (rounded after the addition) or overwrite
+    // True only when every argument scale[i] * freq is known to lie within
+    // largestVectorArgument (SineApproximation.h), so that the kernel need
+    // not check each one.
+    bool argumentsInRange = false;
 };
 
 struct SineKernel {
-    // Renders the stretch with the vector sine behind the certainty filter.
+    // Renders the stretch with the vector sine behind the certainty filter,
+    // in one pass: sine, gain line, product, filter, rounding and addition.
     // Returns how many samples the filter sent to std::sin.
     int (*render)(const SineStretch& stretch);
-    // The filter and everything after the sine, given the stretch's sines
-    // (sines[i] for sample i): the gain line, the products, their rounding,
-    // the check, std::sin for every sample it cannot vouch for, and the
-    // accumulation. render is sines followed by this; a test can feed it
-    // sines of its own. Returns how many samples went to std::sin.
+    // The same with the sines given (sines[i] for sample i) instead of
+    // computed, so that a test can feed the filter sines of its own.
+    // Returns how many samples went to std::sin.
     int (*settle)(const SineStretch& stretch, const double* sines);
+    // The vector sine alone, out[i] ~ sin(x[i]), for |x[i]| up to
+    // largestVectorArgument within the bound of SineApproximation.h.
+    void (*sines)(const double* x, double* out, int n);
 };
 
 extern const SineKernel sineKernelSse2;

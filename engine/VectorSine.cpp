@@ -32,7 +32,7 @@ bool sineVariantSupported(SineVariant variant)
     case SineVariant::sse2:
         return true;
     case SineVariant::avx2:
-        return __builtin_cpu_supports("avx2");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case SineVariant::avx512:
         return __builtin_cpu_supports("avx512f");
     }

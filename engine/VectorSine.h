@@ -1,8 +1,9 @@
 #pragma once
 
-// Which sine the renderer uses: a vector sine of glibc's libmvec behind the
-// certainty filter (SineCertainty.h), for the widest instruction set the
-// processor has, or the plain std::sin loop. Every variant gives the same
+// Which sine the renderer uses: its own vector sine (SineApproximation.h)
+// behind the certainty filter (SineCertainty.h), for the widest instruction
+// set the processor has (AVX-512F, AVX2 with FMA, SSE2), or the plain
+// std::sin loop. Every variant gives the same
 // samples bit for bit; they differ only in speed.
 
 #include <cstdint>

@@ -1,9 +1,11 @@
 #include "SoundModelFixture.h"
 
 #include "ReferenceRender.h"
+#include "SineApproximation.h"
 #include "SineKernels.h"
 #include "VectorSine.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -194,12 +196,63 @@ TEST_F(VectorSineTest, EveryVariantRendersRandomDesignsExactlyAsTheReference)
     }
 }
 
+// The arguments where the proof of the vector sine's bound is tightest
+// (SineApproximation.h): the doubles nearest every multiple of pi and every
+// half-way point up to largestVectorArgument, with their neighbours, and the
+// largest arguments; then 300,000 drawn at random over the whole range and
+// as many over the range a sound uses.
+std::vector<double> boundArguments()
+{
+    const double pi = 3.141592653589793;
+    std::vector<double> x;
+    for (int k = 0; (k + 0.5) * pi <= largestVectorArgument; ++k)
+        for (double centre : {k * pi, (k + 0.5) * pi}) {
+            x.push_back(centre);
+            x.push_back(std::nextafter(centre, 0.0));
+            x.push_back(std::nextafter(centre, 1e9));
+        }
+    for (double top = largestVectorArgument, i = 0; i < 1000; ++i, top = std::nextafter(top, 0.0))
+        x.push_back(top);
+    std::mt19937_64 random(43);
+    std::uniform_real_distribution<double> whole(-largestVectorArgument, largestVectorArgument), sound(0.0, 4e4);
+    for (int i = 0; i < 300000; ++i) {
+        x.push_back(whole(random));
+        x.push_back(sound(random));
+    }
+    return x;
+}
+
+TEST_F(VectorSineTest, TheVectorSineKeepsItsProvenBound)
+{
+    // |v - sin x| <= sineErrorBound |v| + sineAbsoluteError against the exact
+    // sine; std::sin, the yardstick here, may add its own ulp.
+    const std::vector<double> x = boundArguments();
+    std::vector<double> expected(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        expected[i] = std::sin(x[i]);
+    for (SineVariant variant : vectorVariants()) {
+        SCOPED_TRACE(sineVariantName(variant));
+        std::vector<double> v(x.size());
+        sineKernelOf(variant)->sines(x.data(), v.data(), static_cast<int>(x.size()));
+        double worst = 0.0;  // in units of the bound
+        for (size_t i = 0; i < x.size(); ++i) {
+            const double allowed =
+                sineErrorBound * std::fabs(v[i]) + sineAbsoluteError + 0x1p-52 * std::fabs(expected[i]);
+            worst = std::max(worst, std::fabs(v[i] - expected[i]) / allowed);
+            ASSERT_LE(std::fabs(v[i] - expected[i]), allowed) << "x " << std::hexfloat << x[i];
+        }
+        RecordProperty(std::string("worst share of the bound, ") + sineVariantName(variant), std::to_string(worst));
+    }
+}
+
 TEST_F(VectorSineTest, TheFilterRecomputesEverySampleThatAnInexactSineWouldChange)
 {
     // Each case puts the exact product of sine and gain next to the midpoint
     // between two floats, where a sine a few ulp off rounds the other way,
-    // and feeds the filter that sine perturbed by -8 to +8 ulp. Every sample
-    // must come out as std::sin makes it, overwritten or added.
+    // and feeds the filter that sine perturbed in 16 steps up to the vector
+    // sine's error bound either way. Every sample must come out as std::sin
+    // makes it, overwritten or added. Every other case has a gain below
+    // smallestClearGain, which the filter's other form checks.
     constexpr int perturbations = 17;
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> argument(0.5, 33000.0), level(0.02, 20.0);
@@ -211,15 +264,14 @@ TEST_F(VectorSineTest, TheFilterRecomputesEverySampleThatAnInexactSineWouldChang
         for (int c = 0; c < 400; ++c) {
             const double x = argument(random);
             const double exact = std::sin(x);
-            const float near = static_cast<float>(exact * level(random));
+            const double size = c % 2 == 0 ? 1.0 : 0x1p-110;
+            const float near = static_cast<float>(exact * level(random) * size);
             const double midpoint = (static_cast<double>(near) + std::nextafter(near, FLT_MAX)) / 2.0;
             const double gain = midpoint / exact;
 
             std::vector<double> scale(perturbations, x), sines(perturbations);
             for (int j = 0; j < perturbations; ++j) {
-                double s = exact;
-                for (int step = 0; step < std::abs(j - 8); ++step)
-                    s = std::nextafter(s, j < 8 ? -2.0 : 2.0);
+                const double s = exact + exact * (sineErrorBound * (j - 8) / 8.0);
                 sines[j] = s;
                 changed += static_cast<float>(s * gain) != static_cast<float>(exact * gain);
             }
@@ -233,7 +285,7 @@ TEST_F(VectorSineTest, TheFilterRecomputesEverySampleThatAnInexactSineWouldChang
                 const float sample = static_cast<float>(std::sin(x) * gain);
                 const float expected = accumulate ? static_cast<float>(static_cast<double>(held) + sample) : sample;
                 for (int j = 0; j < perturbations; ++j)
-                    ASSERT_EQ(out[j], expected) << "x " << x << ", " << j - 8 << " ulp, accumulate " << accumulate;
+                    ASSERT_EQ(out[j], expected) << "x " << x << ", " << j - 8 << "/8 of the bound, accumulate " << accumulate;
                 EXPECT_GT(rescued, 0);
             }
         }

@@ -19,6 +19,7 @@ gui=$(cache_value TONALIS1_GUI)
 
 expected=(
   bin/tonalis1-render
+  "$(cache_value CMAKE_INSTALL_LIBDIR)/tonalis1/tonalis1-playback.so"
   share/man/man1/tonalis1-render.1.gz
   share/doc/tonalis1/LICENSE
   share/doc/tonalis1/copyright

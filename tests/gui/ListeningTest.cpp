@@ -152,7 +152,7 @@ TEST_F(Listening, WithoutADevicePlayReturnsAtOnceAndLoopUnchecksItself)
 TEST_F(Listening, ALongRenderLeavesTheWindowAliveAndEscTakesTheDesignBack)
 {
     // Enough partials to keep both cores busy for a few seconds.
-    const std::filesystem::path file = designFile("tonalis1-big-design.tnw", 60000);
+    const std::filesystem::path file = designFile("tonalis1-big-design.tnw", 300000);
     const std::filesystem::path saved = scratchFile("before the big design.tnw");
     dialogs().filePaths = {wxString(saved.string())};
     runCommand(ID_FILE_SAVE_AS);
@@ -162,7 +162,7 @@ TEST_F(Listening, ALongRenderLeavesTheWindowAliveAndEscTakesTheDesignBack)
     dialogs().filePaths = {wxString(file.string())};
     runCommand(ID_FILE_OPEN);
     ASSERT_TRUE(view->isRendering()) << "a render this long goes on off the window's thread";
-    EXPECT_EQ(partials.count(), 60000) << "the design itself is in place";
+    EXPECT_EQ(partials.count(), 300000) << "the design itself is in place";
     EXPECT_TRUE(waitUntil([] { return mainFrame()->GetStatusBar()->GetStatusText(0).Contains("Rendering "); }, 1000))
         << "the status bar shows how far it has come";
 
@@ -228,7 +228,7 @@ TEST_F(Listening, TheSoundOfARenderOffTheWindowsThreadIsTheSameBitForBit)
 // it stands, once the render is over, and Esc in the wait writes nothing.
 TEST_F(Listening, ExportWaitsForTheRenderOfTheDesignShownAndEscWritesNothing)
 {
-    const std::filesystem::path file = designFile("tonalis1-export-design.tnw", 20000);
+    const std::filesystem::path file = designFile("tonalis1-export-design.tnw", 100000);
     const std::filesystem::path given = scratchFile("given up.wav");
     const std::filesystem::path exported = scratchFile("exported.wav");
     std::filesystem::remove(given);
@@ -317,7 +317,7 @@ TEST_F(LoopInTheWindow, AnEditIsHeardAtTheNextRepetitionAndStopLeavesSilence)
 // render takes, so the sound itself never changes.
 TEST_F(LoopInTheWindow, HasNoGapWhileLargeDesignsAreOpenedAndUndone)
 {
-    const std::filesystem::path file = designFile("tonalis1-loop-load.tnw", 120000);
+    const std::filesystem::path file = designFile("tonalis1-loop-load.tnw", 400000);
     const std::vector<std::int16_t> block = outWave.toPcm16(32767);
     setLoop(true);
     ASSERT_TRUE(loopChecked());

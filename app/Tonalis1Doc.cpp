@@ -52,6 +52,15 @@ bool CTonalis1Doc::OnSaveModified()
     }
 }
 
+bool CTonalis1Doc::OnNewDocument()
+{
+    if (!wxDocument::OnNewDocument())
+        return false;
+    // The framework gives a new document its title as a file name too.
+    SetFilename(wxString(), false);
+    return true;
+}
+
 void CTonalis1Doc::setTitle(const wxString& title)
 {
     SetTitle(title);

@@ -22,6 +22,10 @@ public:
     // design has unsaved changes; true when the caller may go on.
     bool OnSaveModified() override;
 
+    // A new document is called "Untitled" but has no file: saving it asks
+    // for a name rather than writing a file called "Untitled".
+    bool OnNewDocument() override;
+
     // Sets the title and shows it in the frame's caption.
     void setTitle(const wxString& title);
 

@@ -303,6 +303,25 @@ TEST_F(Editing, SaveInTheQuestionSavesWhereTheDesignBelongsThenGoesOn)
     EXPECT_EQ(partials.count(), 0);
 }
 
+// The first document is made by the framework, which used to give it
+// "Untitled" as its file: Save then wrote a file of that name into the
+// current folder without asking.
+TEST_F(Editing, ANewDocumentHasNoFileAndSavingItAsksForOne)
+{
+    CTonalis1Doc* document = view->GetDocument();
+    ASSERT_TRUE(document->OnNewDocument());
+    EXPECT_TRUE(document->GetFilename().empty());
+    EXPECT_EQ(document->GetUserReadableName(), "Untitled");
+    createSound("440");
+    dialogs().clear();
+    dialogs().questionAnswers = {wxID_YES};
+    dialogs().filePaths = {""};  // the Save As dialog, cancelled
+    runCommand(ID_FILE_NEW);
+    EXPECT_EQ(dialogs().fileStyles.size(), 1u) << "Save asks where";
+    EXPECT_FALSE(std::filesystem::exists("Untitled"));
+    EXPECT_EQ(partials.count(), 11) << "a cancelled save cancels the New";
+}
+
 TEST_F(Editing, NewStartsTheDesignTheProgramStartsWith)
 {
     press(view->envPanel, 0, 0);

@@ -13,7 +13,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <regex>
+#include <cstdio>
+#include <sstream>
 #include <sys/wait.h>
 
 namespace {
@@ -279,13 +280,29 @@ TEST_F(PlayerTest, Sf2dumpReadsEveryZoneWithItsKeysRootAndSampleRate)
     EXPECT_NE(dump.out.find("Instruments (1)"), std::string::npos);
     EXPECT_NE(dump.out.find("Presets (1)"), std::string::npos);
 
-    std::string samples, regions;
-    const std::regex sample(R"(\t(tone \S+) \(Depth: 16, SampleRate: (\d+), Pitch: (\d+), Pitch Correction: 0)");
-    for (std::sregex_iterator match(dump.out.begin(), dump.out.end(), sample), end; match != end; ++match)
-        samples += (*match)[1].str() + " " + (*match)[2].str() + " " + (*match)[3].str() + "\n";
-    const std::regex region(R"(Sample: (tone \S+), Fine Tune: 0, Overriding Root Key: (\d+)\s+Key range=(\d+)-(\d+))");
-    for (std::sregex_iterator match(dump.out.begin(), dump.out.end(), region), end; match != end; ++match)
-        regions += (*match)[1].str() + " " + (*match)[2].str() + " " + (*match)[3].str() + "-" + (*match)[4].str() + "\n";
+    // sf2dump's lines: "\ttone C1 (Depth: 16, SampleRate: 22050, Pitch: 24, Pitch Correction: 0 )", and
+    // for each region "Sample: tone C1, Fine Tune: 0, Overriding Root Key: 24" with "Key range=24-25"
+    // on the line after it.
+    std::string samples, regions, region;
+    std::istringstream lines(dump.out);
+    for (std::string line; std::getline(lines, line);) {
+        char name[32] = {};
+        int rate = 0, pitch = 0, root = 0, low = 0, high = 0;
+        if (std::sscanf(line.c_str(), "\ttone %31s (Depth: 16, SampleRate: %d, Pitch: %d, Pitch Correction: 0",
+                        name, &rate, &pitch) == 3)
+            samples += "tone " + std::string(name) + " " + std::to_string(rate) + " " + std::to_string(pitch) + "\n";
+        const size_t sample = line.find("Sample: tone ");
+        if (sample != std::string::npos &&
+            std::sscanf(line.c_str() + sample, "Sample: tone %31[^,], Fine Tune: 0, Overriding Root Key: %d", name,
+                        &root) == 2)
+            region = "tone " + std::string(name) + " " + std::to_string(root) + " ";
+        const size_t range = line.find("Key range=");
+        if (!region.empty() && range != std::string::npos &&
+            std::sscanf(line.c_str() + range, "Key range=%d-%d", &low, &high) == 2) {
+            regions += region + std::to_string(low) + "-" + std::to_string(high) + "\n";
+            region.clear();
+        }
+    }
     std::string expectedSamples, expectedRegions;
     for (const KeyZone& zone : zones) {
         const std::string name = "tone " + noteName(zone.root);
@@ -295,7 +312,9 @@ TEST_F(PlayerTest, Sf2dumpReadsEveryZoneWithItsKeysRootAndSampleRate)
     }
     EXPECT_EQ(samples, expectedSamples);
     EXPECT_EQ(regions, expectedRegions);
-    const std::regex release(R"(EG1Release=0\.0299\d*s)");
-    EXPECT_EQ(std::distance(std::sregex_iterator(dump.out.begin(), dump.out.end(), release), std::sregex_iterator()),
-              static_cast<std::ptrdiff_t>(zones.size()));
+    size_t releases = 0;
+    for (size_t at = dump.out.find("EG1Release=0.0299"); at != std::string::npos;
+         at = dump.out.find("EG1Release=0.0299", at + 1))
+        ++releases;
+    EXPECT_EQ(releases, zones.size());
 }

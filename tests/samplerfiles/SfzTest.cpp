@@ -13,13 +13,43 @@
 
 #include <functional>
 #include <map>
-#include <regex>
+#include <cctype>
 
 using SfzTest = ScratchFolderTest;
 
 namespace {
 
 using Opcodes = std::map<std::string, std::string>;
+
+bool isWordCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+// Whether an opcode ("name=") starts at `at`.
+bool opcodeAt(const std::string& line, size_t at)
+{
+    size_t end = at;
+    while (end < line.size() && isWordCharacter(line[end]))
+        ++end;
+    return end > at && end < line.size() && line[end] == '=';
+}
+
+// Where the value that starts at `from` ends: before the blanks that lead to
+// the next opcode or header, or at the line's end. A value may hold spaces.
+size_t valueEnd(const std::string& line, size_t from)
+{
+    for (size_t i = from; i < line.size(); ++i) {
+        if (!std::isspace(static_cast<unsigned char>(line[i])))
+            continue;
+        size_t next = i;
+        while (next < line.size() && std::isspace(static_cast<unsigned char>(line[next])))
+            ++next;
+        if (next == line.size() || line[next] == '<' || opcodeAt(line, next))
+            return i;
+    }
+    return line.size();
+}
 
 // Every <region> with the opcodes of the <group> before it, which its own
 // override. Comments run from "//" to the line's end; a value runs to the
@@ -30,21 +60,33 @@ std::vector<Opcodes> readSfz(const fs::path& map)
     Opcodes group;
     Opcodes* current = &group;
     std::istringstream lines(bytesOf(map));
-    const std::regex token(R"(<(\w+)>|(\w+)=(.*?)\s*(?=\s+\w+=|\s*<|$))");
     for (std::string line; std::getline(lines, line);) {
         line = line.substr(0, line.find("//"));
-        for (std::sregex_iterator match(line.begin(), line.end(), token), end; match != end; ++match) {
-            const std::string header = (*match)[1];
-            if (header == "group") {
-                group.clear();
-                current = &group;
-            } else if (header == "region") {
-                regions.push_back(group);
-                current = &regions.back();
-            } else if (header.empty()) {
-                (*current)[(*match)[2]] = (*match)[3];
+        size_t i = 0;
+        while (i < line.size()) {
+            if (std::isspace(static_cast<unsigned char>(line[i]))) {
+                ++i;
+            } else if (line[i] == '<') {
+                const size_t close = line.find('>', i);
+                const std::string header = line.substr(i + 1, close - i - 1);
+                if (header == "group") {
+                    group.clear();
+                    current = &group;
+                } else if (header == "region") {
+                    regions.push_back(group);
+                    current = &regions.back();
+                } else {
+                    ADD_FAILURE() << "an unexpected header <" << header << ">";
+                }
+                i = close == std::string::npos ? line.size() : close + 1;
+            } else if (opcodeAt(line, i)) {
+                const size_t equals = line.find('=', i);
+                const size_t end = valueEnd(line, equals + 1);
+                (*current)[line.substr(i, equals - i)] = line.substr(equals + 1, end - equals - 1);
+                i = end;
             } else {
-                ADD_FAILURE() << "an unexpected header <" << header << ">";
+                ADD_FAILURE() << "a word that is no opcode: " << line.substr(i);
+                break;
             }
         }
     }

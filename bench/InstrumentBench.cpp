@@ -41,21 +41,35 @@ double median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-// Argument: the series' pitch in hertz.
+// The design a press plays: the 220 Hz series (22 partials), or the 4,999
+// partials of the 1 Hz series with 220 Hz as the design's pitch, so that
+// every partial stays below half the rate in the notes played (A2 to A4);
+// transposed from 1 Hz itself, a note would keep only a few hundred.
+NoteDesign designOf(int partials)
+{
+    if (partials <= 22)
+        return noteDesignOf(seriesPatch(220.0f));
+    Patch patch = seriesPatch(1.0f);
+    patch.pitch = 220.0f;
+    return noteDesignOf(patch);
+}
+
+// Argument: the number of partials, 22 or 4999.
 void firstPress(benchmark::State& state)
 {
-    const NoteDesign design = noteDesignOf(seriesPatch(static_cast<float>(state.range(0))));
+    const NoteDesign design = designOf(static_cast<int>(state.range(0)));
     std::vector<double> waits;
     std::vector<float> block(64);
-    int note = 36;
+    constexpr int lowest = 45, highest = 69;
+    int note = lowest;
     std::unique_ptr<LiveInstrument> instrument;
     for (auto _ : state) {
-        if (instrument == nullptr || note > 96) {
+        if (instrument == nullptr || note > highest) {
             state.PauseTiming();
             instrument = std::make_unique<LiveInstrument>(22050);  // every note stale again
             instrument->setDesign(design);
             instrument->process(block.data(), 64);
-            note = 36;
+            note = lowest;
             state.ResumeTiming();
         }
         const auto pressed = Clock::now();
@@ -69,14 +83,14 @@ void firstPress(benchmark::State& state)
         state.PauseTiming();
         instrument->noteOff(LiveInstrument::Source::keys, note);
         instrument->process(block.data(), 64);
-        note += 5;
+        note += 2;
         state.ResumeTiming();
     }
     state.counters["worst_ms"] = *std::max_element(waits.begin(), waits.end());
     state.counters["median_ms"] = median(waits);
 }
-BENCHMARK(firstPress)->Arg(220)->Iterations(24)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(firstPress)->Arg(1)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(firstPress)->Arg(22)->Iterations(26)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(firstPress)->Arg(4999)->Iterations(13)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The two clients of the benchmark on the JACK server: one sends, one hears.
 struct JackProbe {

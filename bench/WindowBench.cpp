@@ -15,6 +15,7 @@
 #include "Patch.h"
 #include "TD.h"
 #include "Tonalis1.h"
+#include "Tonalis1Doc.h"
 #include "Tonalis1View.h"
 
 #include <benchmark/benchmark.h>
@@ -131,7 +132,7 @@ void BM_MenuDuringHugeRender(benchmark::State& state)
         event.Skip();
     });
     for (auto _ : state) {
-        view()->history().markSaved();  // New need not ask
+        view()->GetDocument()->Modify(false);  // New need not ask
         command(ID_FILE_NEW);          // so that each Open renders anew
         view()->loadPatchFrom(file.string());
         const wxRect bar = frame()->GetMenuBar()->GetScreenRect();
@@ -139,11 +140,13 @@ void BM_MenuDuringHugeRender(benchmark::State& state)
                                   std::to_string(bar.y + bar.height / 2) + " click 1";
         opened = false;
         const auto clicked = Clock::now();
-        std::system(click.c_str());
+        if (std::system(click.c_str()) != 0)
+            state.SkipWithError("xdotool could not click the menu bar");
         waitUntil([&] { return opened; }, 30.0);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - clicked).count());
         state.counters["rendering"] = view()->isRendering() ? 1 : 0;
-        std::system("xdotool key Escape");  // closes the menu
+        if (std::system("xdotool key Escape") != 0)  // closes the menu
+            state.SkipWithError("xdotool could not close the menu");
         waitUntil([] { return false; }, 0.2);
         command(ID_SOUND_STOP);  // gives the render up
     }
@@ -175,7 +178,7 @@ int main(int argc, char** argv)
     pointer.MouseClick();
     waitUntil([] { return false; }, 0.2);
     benchmark::RunSpecifiedBenchmarks();
-    view()->history().markSaved();  // nothing to ask about on the way out
+    view()->GetDocument()->Modify(false);  // nothing to ask about on the way out
     frame()->Close(true);
     waitUntil([] { return wxTheApp->GetTopWindow() == nullptr; }, 5.0);
     wxTheApp->OnExit();

@@ -347,7 +347,10 @@ Patch readPatchFile(const std::filesystem::path& path)
 
 std::string readPatchText(const std::filesystem::path& path)
 {
-    const std::string name = "\"" + path.string() + "\"";
+    // Appended rather than "\"" + path.string(): GCC 12 at -O3 warns, wrongly,
+    // about an overlap in the insert that operator+ makes of the latter.
+    std::string name = "\"";
+    name.append(path.string()).append("\"");
     // Looked at before it is opened: opening a pipe waits for a writer, and
     // opening a device may already do something.
     struct stat status {};

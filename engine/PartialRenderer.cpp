@@ -24,10 +24,19 @@ namespace {
 constexpr double ratioFollow = 0.0003;
 constexpr double ratioKeep = 0.9997;
 
-// Samples that one thread takes at a time, all partials over them before the
-// next: the chunk's track and output stay in the first-level cache while
-// every partial passes over them.
-constexpr int chunkSamples = 1024;
+// About the samples that one thread takes at a time, all partials over them
+// before the next: the chunk's track and output stay near the core while
+// every partial passes over them. Each chunk costs every partial a setup, so
+// chunks are large, and each render cuts its sound into a multiple of its
+// threads' number of equal chunks, so that the threads finish together.
+constexpr int targetChunkSamples = 4096;
+
+int chunkLengthFor(int count, int threads)
+{
+    const double perThread = static_cast<double>(count) / (static_cast<double>(threads) * targetChunkSamples);
+    const int pieces = threads * std::max(1, static_cast<int>(std::lround(perThread)));
+    return std::max(1, (count + pieces - 1) / pieces);
+}
 // Partials rendered over one chunk between two looks at the cancel flag:
 // well under a millisecond of work even on the scalar path.
 constexpr int partialsPerCheck = 64;
@@ -132,8 +141,9 @@ struct SavePoint {
 class ChunkedRender {
 public:
     ChunkedRender(std::span<const PartialShape> shapes, const double* sineScale, float* out, int count,
-                  bool accumulate, bool guarded, RenderProgress* progress)
-        : shapes(shapes), sineScale(sineScale), out(out), count(count), chunks((count + chunkSamples - 1) / chunkSamples),
+                  bool accumulate, bool guarded, RenderProgress* progress, int threads)
+        : shapes(shapes), sineScale(sineScale), out(out), count(count), threads(threads),
+          chunkLength(chunkLengthFor(count, threads)), chunks((count + chunkLength - 1) / chunkLength),
           accumulate(accumulate), guarded(guarded), kernel(guarded ? nullptr : sineKernelOf(activeSineVariant())),
           progress(progress), largestScale(largestScalePerChunk())
     {
@@ -143,7 +153,7 @@ public:
     void saveOnTheWay(std::span<const SavePoint> points) { saves = points; }
 
     // False when cancelled before every chunk was done.
-    bool run(int threads)
+    bool run()
     {
         if (progress != nullptr)
             progress->start(static_cast<std::int64_t>(chunks) * static_cast<std::int64_t>(shapes.size()));
@@ -156,8 +166,8 @@ private:
     {
         SineSampleCounts counts;
         for (int chunk = nextChunk++; chunk < chunks; chunk = nextChunk++) {
-            const int begin = chunk * chunkSamples;
-            if (!renderChunk(begin, std::min(begin + chunkSamples, count), counts)) {
+            const int begin = chunk * chunkLength;
+            if (!renderChunk(begin, std::min(begin + chunkLength, count), counts)) {
                 abandoned = true;
                 break;
             }
@@ -192,7 +202,7 @@ private:
     {
         std::vector<double> largest(static_cast<size_t>(chunks), 0.0);
         for (int k = 0; k < count; ++k)
-            largest[k / chunkSamples] = std::max(largest[k / chunkSamples], std::fabs(sineScale[k]));
+            largest[k / chunkLength] = std::max(largest[k / chunkLength], std::fabs(sineScale[k]));
         return largest;
     }
 
@@ -202,7 +212,7 @@ private:
             return;
         if (kernel != nullptr) {
             // Rounding is monotone: no argument's size exceeds this product's.
-            const bool inRange = largestScale[begin / chunkSamples] * std::fabs(freq) <= largestVectorArgument;
+            const bool inRange = largestScale[begin / chunkLength] * std::fabs(freq) <= largestVectorArgument;
             const SineStretch stretch{sineScale + begin, freq,      begin - gain.x0, gain.slope, gain.y0,
                                       out + begin,       end - begin, accumulate,     inRange};
             counts.scalarFallbacks += static_cast<std::uint64_t>(kernel->render(stretch));
@@ -224,6 +234,8 @@ private:
     const double* sineScale;
     float* out;
     int count;
+    int threads;
+    int chunkLength;
     int chunks;
     bool accumulate;
     bool guarded;
@@ -313,9 +325,10 @@ bool renderTonesSaving(Wave1& target, std::span<const PartialTone> tones, std::s
         return false;
     const std::vector<double> sineScale = sineScaleTrack(n, target.rate, pitchRatio);
     const bool guarded = mayOverflow(shapes, target.data.get(), n, n);
-    ChunkedRender render(shapes, sineScale.data(), target.data.get(), n, true, guarded, options.progress);
+    ChunkedRender render(shapes, sineScale.data(), target.data.get(), n, true, guarded, options.progress,
+                         threadsFor(n, shapes.size(), options.threads));
     render.saveOnTheWay(saves);
-    return render.run(threadsFor(n, shapes.size(), options.threads));
+    return render.run();
 }
 
 // Below this much work (samples times partials, a few milliseconds' worth)
@@ -396,6 +409,6 @@ void renderPartialOver(Wave1& target, Partial partial, std::span<const float> pi
     const std::vector<double> sineScale = sineScaleTrack(n, target.rate, pitchRatio);
     // The old samples are overwritten, so only the partial's own gains count.
     const bool guarded = mayOverflow({&shape, 1}, nullptr, 0, n);
-    ChunkedRender render({&shape, 1}, sineScale.data(), target.data.get(), n, false, guarded, nullptr);
-    render.run(1);
+    ChunkedRender render({&shape, 1}, sineScale.data(), target.data.get(), n, false, guarded, nullptr, 1);
+    render.run();
 }

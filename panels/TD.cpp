@@ -39,9 +39,13 @@ void CTD::drawWaveform(wxDC& dc)
         return;
     const std::vector<WaveformColumn> runs =
         waveformColumns(outWave.data.get(), outWave.getCount(), clientRect.GetWidth(), clientRect.GetHeight());
-    // A line leaves out its end pixel: one past the run's bottom.
-    for (size_t x = 0; x < runs.size(); ++x)
-        dc.DrawLine(static_cast<int>(x), runs[x].top, static_cast<int>(x), runs[x].bottom + 1);
+    const std::vector<WaveformPoint> path = waveformPath(runs);
+    std::vector<wxPoint> points;
+    points.reserve(path.size());
+    for (const WaveformPoint& point : path)
+        points.emplace_back(point.x, point.y);
+    if (points.size() >= 2)
+        dc.DrawLines(static_cast<int>(points.size()), points.data());
 }
 
 void CTD::drawTimeEnvelope(wxDC& dc)

@@ -33,3 +33,23 @@ std::vector<WaveformColumn> waveformColumns(const float* samples, int count, int
     }
     return columns;
 }
+
+std::vector<WaveformPoint> waveformPath(const std::vector<WaveformColumn>& runs)
+{
+    std::vector<WaveformPoint> path;
+    path.reserve(runs.size() * 5);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const int x = static_cast<int>(i);
+        const WaveformColumn& run = runs[i];
+        path.push_back({x, run.top});
+        path.push_back({x, run.bottom + 1});
+        if (i + 1 < runs.size()) {
+            // A row of both runs, so that the step to the next column draws
+            // only pixels the runs hold.
+            const int shared = std::clamp(std::max(run.top, runs[i + 1].top), run.top, run.bottom);
+            path.push_back({x, shared});
+            path.push_back({x + 1, shared});
+        }
+    }
+    return path;
+}

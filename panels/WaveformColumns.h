@@ -20,3 +20,15 @@ struct WaveformColumn {
 // that holds no sample of its own (more columns than samples) takes the run
 // between the samples on either side. Empty for no samples.
 std::vector<WaveformColumn> waveformColumns(const float* samples, int count, int width, int height);
+
+// The runs as one path for a single polyline, which costs far less to draw
+// than a line per column: each run is covered from end to end, and the path
+// steps to the next column along a row that both runs hold (they overlap,
+// since a run reaches the last sample of the column before). Points are
+// (column, row) pairs; the path goes one row past each run's bottom, since a
+// line leaves out its end pixel.
+struct WaveformPoint {
+    int x;
+    int y;
+};
+std::vector<WaveformPoint> waveformPath(const std::vector<WaveformColumn>& runs);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Photographs the window: starts tonalis1 on a virtual display, types the
 # pitch 220, runs "Create", draws a fade on the waveform panel's time
-# envelope and saves the picture.
+# envelope, turns Play Keys on and holds a chord on the computer keys (lit on
+# the piano strip), and saves the picture.
 #   scripts/screenshot.sh [PROGRAM] [OUTPUT.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,5 +45,11 @@ if [ -n "$top" ] && [ "$top" -gt 0 ]; then
   xdotool mousemove --window "$window" 300 80
   sleep 1
 fi
+# C3, E3 and G3, held while the picture is taken.
+xdotool key --window "$window" ctrl+k
+sleep 0.3
+xdotool keydown z keydown c keydown b
+sleep 0.4
 import -window "$window" "$output"
+xdotool keyup z keyup c keyup b
 echo "screenshot.sh: wrote $output"

@@ -370,3 +370,33 @@ TEST(PianoLayout, KeysTileTheStripAndBlackKeysLieOverTheGaps)
     EXPECT_EQ(piano.noteAt(588, 10), -1);
     EXPECT_EQ(piano.noteAt(10, 56), -1);
 }
+
+TEST(WaveformColumns, ThePathCoversEachRunAndStepsAlongARowBothRunsHold)
+{
+    // Each run reaches a row of the one before, as waveformColumns makes them.
+    const std::vector<WaveformColumn> runs = {{10, 20}, {18, 30}, {5, 19}};
+    const std::vector<WaveformPoint> path = waveformPath(runs);
+    ASSERT_FALSE(path.empty());
+    for (size_t i = 1; i < path.size(); ++i) {
+        const WaveformPoint from = path[i - 1], to = path[i];
+        if (from.x == to.x)
+            continue;  // along a column: within its run, checked below
+        EXPECT_EQ(to.x, from.x + 1);
+        EXPECT_EQ(from.y, to.y) << "a step between columns is level";
+        for (const WaveformPoint point : {from, to}) {
+            const WaveformColumn& run = runs[static_cast<size_t>(point.x)];
+            EXPECT_GE(point.y, run.top);
+            EXPECT_LE(point.y, run.bottom);
+        }
+    }
+    for (size_t x = 0; x < runs.size(); ++x) {
+        int top = 1000, bottom = -1;
+        for (const WaveformPoint point : path)
+            if (point.x == static_cast<int>(x)) {
+                top = std::min(top, point.y);
+                bottom = std::max(bottom, point.y);
+            }
+        EXPECT_EQ(top, runs[x].top);
+        EXPECT_EQ(bottom, runs[x].bottom + 1) << "one past the bottom, which a line leaves out";
+    }
+}

@@ -49,8 +49,9 @@ test:
 	@echo "== Building the programs and tests into $(BUILD_DIR)/ (the first build takes some minutes)"
 	@cmake -S . -B $(BUILD_DIR) -DBUILD_TESTING=ON -DTONALIS1_GUI=ON -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS) > /dev/null
 	@$(call quiet_build,$(BUILD_DIR))
-	@echo "== Testing: engine, renderer, window (on a private Xvfb display), sound (against a private"
-	@echo "   PulseAudio server), the installed tree and the Debian package (with lintian)"
+	@echo "== Testing: engine, instrument, renderer, sampler files, window (on a private Xvfb display),"
+	@echo "   sound (against a private PulseAudio server), the live instrument and the LV2 plugin"
+	@echo "   (against a private JACK server), the installed tree and the Debian package (with lintian)"
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-sanitized
 

@@ -114,10 +114,3 @@ void InstrumentPlayer::stop()
     soundServiceStop();
     stream.reset();
 }
-
-double InstrumentPlayer::outputLatency() const
-{
-    if (stream == nullptr)
-        return 0.0;
-    return Pa_GetStreamInfo(stream->handle)->outputLatency * 1000.0;
-}

@@ -32,9 +32,6 @@ public:
     // later start at another rate is refused. Null before the first start.
     LiveInstrument* instrument() const { return live.get(); }
 
-    // Milliseconds of output latency the device reported, 0 when stopped.
-    double outputLatency() const;
-
     struct Stream;
 
 private:

@@ -69,8 +69,11 @@ bool aThreadRunsInRealTime()
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream in(task.path() / "stat");
         const std::string stat((std::istreambuf_iterator<char>(in)), {});
+        const size_t nameEnd = stat.rfind(')');
+        if (nameEnd == std::string::npos || nameEnd + 2 > stat.size())
+            continue;  // a thread that ended while the tasks were listed
         // The policy is field 41; the fields after the name count from 3.
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::istringstream fields(stat.substr(nameEnd + 2));
         const std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
         if (field.size() > 38 && std::stoi(field[38]) == SCHED_FIFO)
             return true;

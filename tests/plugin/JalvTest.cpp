@@ -198,6 +198,18 @@ bool waitForPort(jack_client_t* client, const std::string& name)
     return false;
 }
 
+// A client's ports appear before it is activated, and JACK refuses to
+// connect the ports of an inactive client: try again for a while.
+bool connectWhenActive(jack_client_t* client, const std::string& source, const std::string& destination)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (jack_connect(client, source.c_str(), destination.c_str()) == 0)
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
 bool waitForServer()
 {
     for (int i = 0; i < 100; ++i) {
@@ -223,7 +235,7 @@ Take playTheNote(Recorder& recorder)
     RtMidiOut keys(RtMidi::UNIX_JACK, keysName);
     keys.openVirtualPort("out");
     Take take;
-    if (jack_connect(recorder.jack(), (std::string(keysName) + ":out").c_str(), (std::string(jalvName) + ":control").c_str()) != 0)
+    if (!connectWhenActive(recorder.jack(), std::string(keysName) + ":out", std::string(jalvName) + ":control"))
         return take;
     recorder.start();
     recorder.waitFor(rate / 10);
@@ -288,7 +300,7 @@ TEST(PluginInJalv, AMidiNoteSentThroughJackComesOutAsTheRenderedNote)
         ASSERT_NE(recorder.jack(), nullptr);
         ASSERT_TRUE(waitForPort(recorder.jack(), std::string(jalvName) + ":out"))
             << "jalv did not start; see " << logs << "tonalis1-lv2-jalv.log";
-        ASSERT_EQ(jack_connect(recorder.jack(), (std::string(jalvName) + ":out").c_str(), "tonalis1-lv2-recorder:in"), 0);
+        ASSERT_TRUE(connectWhenActive(recorder.jack(), std::string(jalvName) + ":out", "tonalis1-lv2-recorder:in"));
 
         // A late cycle on a busy machine may spoil a take: then it is taken
         // again. A take without one must be right.

@@ -1,6 +1,7 @@
 #include "PluginHost.h"
 
 #include <lv2/atom/forge.h>
+#include <lv2/core/lv2.h>
 #include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
@@ -34,10 +35,14 @@ LilvWorld* PluginHost::world()
 {
     static LilvWorld* const shared = [] {
         LilvWorld* world = lilv_world_new();
-        LilvNode* core = lilv_new_file_uri(world, nullptr, "/usr/lib/lv2/core.lv2/");
-        lilv_world_load_bundle(world, core);
+        // The LV2 core's own data names the plugin classes: without it an
+        // instrument reads as a plain "Plugin".
+        LilvNode* coreBundle = lilv_new_file_uri(world, nullptr, "/usr/lib/lv2/core.lv2/");
+        lilv_world_load_bundle(world, coreBundle);
+        lilv_node_free(coreBundle);
+        LilvNode* core = lilv_new_uri(world, LV2_CORE_URI);
+        lilv_world_load_resource(world, core);
         lilv_node_free(core);
-        lilv_world_load_specifications(world);
         lilv_world_load_plugin_classes(world);
         LilvNode* bundle = bundleNode(world);
         lilv_world_load_bundle(world, bundle);

@@ -1,15 +1,14 @@
 #include "InstrumentPlayer.h"
 
+#include "CallbackStream.h"
 #include "NoteRender.h"
 #include "SoundDevice.h"
-#include "ThreadPriority.h"
 
 #include <portaudio.h>
 
 struct InstrumentPlayer::Stream {
-    PaStream* handle = nullptr;
+    CallbackStream output;
     LiveInstrument* instrument = nullptr;
-    bool askedForRealTime = false;  // only the callback touches it
 };
 
 namespace {
@@ -18,11 +17,6 @@ int mixVoices(const void*, void* output, unsigned long frames, const PaStreamCal
               PaStreamCallbackFlags, void* userData)
 {
     auto& stream = *static_cast<InstrumentPlayer::Stream*>(userData);
-    // Real-time scheduling where the system grants it (JACK's threads have it already).
-    if (!stream.askedForRealTime) {
-        raiseThisThreadToRealTime();
-        stream.askedForRealTime = true;
-    }
     stream.instrument->process(static_cast<float*>(output), static_cast<int>(frames));
     return paContinue;
 }
@@ -90,13 +84,8 @@ bool InstrumentPlayer::start(std::string& reason)
         live = std::make_unique<LiveInstrument>(rate);
     auto opened = std::make_unique<Stream>();
     opened->instrument = live.get();
-    PaError error = Pa_OpenStream(&opened->handle, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
-                                  paClipOff | paDitherOff, mixVoices, opened.get());
-    if (error == paNoError)
-        error = Pa_StartStream(opened->handle);
+    const PaError error = opened->output.open(parameters, rate, mixVoices, opened.get());
     if (error != paNoError) {
-        if (opened->handle != nullptr)
-            Pa_CloseStream(opened->handle);
         soundServiceStop();
         reason = describe(error);
         return false;
@@ -109,8 +98,7 @@ void InstrumentPlayer::stop()
 {
     if (stream == nullptr)
         return;
-    Pa_AbortStream(stream->handle);
-    Pa_CloseStream(stream->handle);
+    stream->output.close();
     soundServiceStop();
     stream.reset();
 }

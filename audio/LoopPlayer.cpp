@@ -1,8 +1,8 @@
 #include "LoopPlayer.h"
 
+#include "CallbackStream.h"
 #include "SoundDevice.h"
 #include "SoundIO.h"
-#include "ThreadPriority.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,11 +24,10 @@ constexpr double loopLatencySeconds = 0.2;
 }  // namespace
 
 struct LoopPlayer::Stream {
-    PaStream* handle = nullptr;
+    CallbackStream output;
     // Only the callback touches these two while the stream runs.
     std::unique_ptr<Block> playing;
     std::size_t position = 0;
-    bool askedForRealTime = false;
     // Handed between the threads under the lock.
     std::mutex lock;
     std::unique_ptr<Block> pending;   // the next block, not yet playing
@@ -54,10 +53,6 @@ int loopCallback(const void*, void* output, unsigned long frames, const PaStream
                  PaStreamCallbackFlags, void* userData)
 {
     auto& stream = *static_cast<LoopPlayer::Stream*>(userData);
-    if (!stream.askedForRealTime) {
-        raiseThisThreadToRealTime();
-        stream.askedForRealTime = true;
-    }
     auto* out = static_cast<std::int16_t*>(output);
     std::size_t written = 0;
     while (written < frames) {
@@ -114,15 +109,8 @@ bool LoopPlayer::start(std::vector<std::int16_t> block, int rate)
     // A starved stream would put gaps into what must be one unbroken sound.
     parameters.suggestedLatency =
         std::max(loopLatencySeconds, Pa_GetDeviceInfo(parameters.device)->defaultHighOutputLatency);
-    PaError error = Pa_OpenStream(&opened->handle, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
-                                  paClipOff | paDitherOff, loopCallback, opened.get());
-    if (error == paNoError)
-        error = Pa_SetStreamFinishedCallback(opened->handle, loopFinished);
-    if (error == paNoError)
-        error = Pa_StartStream(opened->handle);
+    const PaError error = opened->output.open(parameters, rate, loopCallback, opened.get(), loopFinished);
     if (error != paNoError) {
-        if (opened->handle != nullptr)
-            Pa_CloseStream(opened->handle);
         soundServiceStop();
         return refuse("Error " + std::to_string(error) + " opening audio output device", error);
     }
@@ -150,8 +138,7 @@ void LoopPlayer::stop()
 {
     if (stream == nullptr)
         return;
-    Pa_AbortStream(stream->handle);
-    Pa_CloseStream(stream->handle);
+    stream->output.close();
     soundServiceStop();
     stream.reset();
 }

@@ -102,7 +102,7 @@ struct SoundOutDevice {
     unsigned long paddedFrames = 0;
     // Stream time by which the block's last sample has surely been heard.
     double heardBy = 0;
-    bool askedForRealTime = false;
+    RealTimeRequest realTime;
 };
 
 // The capture device fills the buffer it has been handed, if any.
@@ -115,21 +115,10 @@ struct SoundInDevice {
     std::size_t filledFrames = 0;
     // The stream has stopped for good; it will fill nothing more.
     std::atomic<bool> ended{false};
-    bool askedForRealTime = false;  // only PortAudio's thread touches it
+    RealTimeRequest realTime;
 };
 
 namespace {
-
-// Once, from the stream's own thread: a callback that waits for a core puts
-// a gap into the sound, so it asks to run before everything else.
-template <typename Device>
-void askForRealTimeOnce(Device& device)
-{
-    if (device.askedForRealTime)
-        return;
-    raiseThisThreadToRealTime();
-    device.askedForRealTime = true;
-}
 
 void takeUpHandedOverBlock(SoundOutDevice& device)
 {
@@ -157,7 +146,7 @@ int playCallback(const void*, void* output, unsigned long frames,
                  const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags, void* userData)
 {
     SoundOutDevice& device = *static_cast<SoundOutDevice*>(userData);
-    askForRealTimeOnce(device);
+    device.realTime.makeOnce();
     if (device.block == nullptr)
         takeUpHandedOverBlock(device);
 
@@ -211,7 +200,7 @@ int captureCallback(const void* input, void*, unsigned long frames,
                     const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* userData)
 {
     SoundInDevice& device = *static_cast<SoundInDevice*>(userData);
-    askForRealTimeOnce(device);
+    device.realTime.makeOnce();
     SoundHeader* header = device.header.load(std::memory_order_acquire);
     if (header == nullptr || input == nullptr)
         return paContinue;

@@ -28,3 +28,21 @@ bool lowerThisThreadsPriority();
 // false, and nothing changed, elsewhere. One system call: no allocation and
 // no lock, so an audio callback may call it.
 bool raiseThisThreadToRealTime() noexcept;
+
+// An audio callback's request for real-time scheduling, made on its first
+// call only: a stream's callback runs on one thread while the stream runs. A
+// callback that waits for a core puts a gap into the sound, so it asks to
+// run before everything else.
+class RealTimeRequest {
+public:
+    void makeOnce() noexcept
+    {
+        if (made)
+            return;
+        raiseThisThreadToRealTime();
+        made = true;
+    }
+
+private:
+    bool made = false;  // only the callback's thread touches it
+};

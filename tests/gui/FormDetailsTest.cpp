@@ -38,15 +38,29 @@
 namespace {
 
 // What a panel draws, into an image of its size.
-wxImage picture(CurvePanel* panel, const std::function<void(wxDC&)>& draw = {})
+wxImage picture(CurvePanel* panel)
 {
     wxBitmap bitmap(panel->GetClientSize());
     {
         wxMemoryDC dc(bitmap);
-        if (draw)
-            draw(dc);
-        else
-            panel->drawPanel(dc);
+        panel->drawPanel(dc);
+    }
+    return bitmap.ConvertToImage();
+}
+
+// A picture to compare a panel's with: the panel's empty frame, as its own
+// paint starts, and in it what `drawInside` draws in the given rectangle.
+wxImage referencePicture(CurvePanel* panel, const std::function<void(wxDC&, const wxRect&)>& drawInside)
+{
+    wxBitmap bitmap(panel->GetClientSize());
+    {
+        wxMemoryDC dc(bitmap);
+        drawCrisply(dc);
+        dc.SetPen(*wxBLACK_PEN);
+        dc.SetBrush(*wxWHITE_BRUSH);
+        const wxRect rect = panel->paintedRect();
+        dc.DrawRectangle(rect);
+        drawInside(dc, rect);
     }
     return bitmap.ConvertToImage();
 }
@@ -246,12 +260,7 @@ TEST_F(FormDetails, TheSpectrumShowsExactlyWhatALinePerPartialWouldDraw)
     }
     CFD* panel = view->spectrumPanel;
     const wxImage fast = picture(panel);
-    const wxImage plain = picture(panel, [&](wxDC& dc) {
-        drawCrisply(dc);
-        dc.SetPen(*wxBLACK_PEN);
-        dc.SetBrush(*wxWHITE_BRUSH);
-        const wxRect rect = panel->paintedRect();
-        dc.DrawRectangle(rect);
+    const wxImage plain = referencePicture(panel, [&](wxDC& dc, const wxRect& rect) {
         for (const Harmonic* p = partials.head; p != nullptr; p = p->next) {
             dc.SetPen(solidPen(1, partials.isHarmonic(p->freq) ? harmonicRed : otherGreen));
             const int x = frequencyToColumn(p->freq, rect.width);
@@ -331,13 +340,8 @@ TEST_F(FormDetails, TheWaveformIsOneRunPerColumnWithinAPixelOfALineThroughEveryS
         ASSERT_TRUE(waitUntil([&] { return !view->isRendering(); }, 20000));
         CTD* panel = view->wavePanel;
         const wxImage runs = picture(panel);
-        const wxImage line = picture(panel, [&](wxDC& dc) {
-            // The picture as a line through every sample drew it.
-            drawCrisply(dc);
-            dc.SetPen(*wxBLACK_PEN);
-            dc.SetBrush(*wxWHITE_BRUSH);
-            const wxRect rect = panel->paintedRect();
-            dc.DrawRectangle(rect);
+        // The picture as a line through every sample drew it.
+        const wxImage line = referencePicture(panel, [&](wxDC& dc, const wxRect& rect) {
             std::vector<wxPoint> points;
             for (int j = 0; j < outWave.getCount(); ++j) {
                 const wxPoint point(sampleToColumn(j, rect.width, outWave.getCount()),

@@ -9,10 +9,10 @@
 #include "NoteRender.h"
 #include "List.h"
 #include "Patch.h"
+#include "SamplerTestSupport.h"
 #include "SfzWriter.h"
 #include "Tonalis1Doc.h"
 #include "Tonalis1View.h"
-#include "Wave1.h"
 
 #include <gtest/gtest.h>
 
@@ -23,27 +23,8 @@
 #include <wx/textctrl.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
-
-namespace fs = std::filesystem;
 
 namespace {
-
-std::string bytesOf(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::vector<std::int16_t> noteAsPlayed(const Patch& design, int note)
-{
-    Wave1 sound;
-    renderNote(noteDesignOf(design), note, sound);
-    return sound.toPcm16(32767);
-}
 
 // The 16-bit samples of a WAV that libsndfile wrote: after its 44-byte header.
 bool holdsSamples(const std::string& wav, const std::vector<std::int16_t>& samples)

@@ -60,7 +60,6 @@ public:
     // Runs silent blocks until the plugin asks the worker for nothing more
     // (every note ahead is ready); false when it never settles.
     bool runUntilIdle(std::uint32_t block = 512, int maxBlocks = 1000);
-    int requestsInLastRun() const { return requestsThisRun; }
 
     std::string saveState();  // as Turtle
     void restoreState(const std::string& turtle);

@@ -1,6 +1,7 @@
 #include "WindowInstrument.h"
 
 #include "NoteName.h"
+#include "NotePlan.h"
 #include "NoteRender.h"
 #include "Patch.h"
 #include "PianoStrip.h"
@@ -171,12 +172,12 @@ void WindowInstrument::prepareKeys()
     LiveInstrument* instrument = player.instrument();
     if (!keysOn || instrument == nullptr)
         return;
-    // From the middle of the rows outwards: the keys played most come first.
-    const int first = keys.lowestNote();
-    for (int step = 0; step < 24; ++step) {
-        const int offset = 12 + (step % 2 == 0 ? step / 2 : -(step + 1) / 2);
-        instrument->prepare(first + offset);
-    }
+    // The two rows' notes from their middle outwards: the keys played most come first.
+    constexpr int rowNotes = 24;
+    std::vector<int> rows;
+    for (int k = 0; k < rowNotes; ++k)
+        rows.push_back(NotePlan::outwardsFrom(keys.lowestNote() + rowNotes / 2 - 1, k));
+    instrument->prepare(rows);
 }
 
 void WindowInstrument::setPiano(PianoStrip* strip)

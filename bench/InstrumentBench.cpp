@@ -153,8 +153,10 @@ void midiToSound(benchmark::State& state)
     }
     midi.setInstrument(player.instrument());
     player.instrument()->setDesign(noteDesignOf(seriesPatch(220.0f)));
+    std::vector<int> notes;
     for (int note = 48; note < 72; ++note)
-        player.instrument()->prepare(note);
+        notes.push_back(note);
+    player.instrument()->prepare(notes);
     for (int note = 48; note < 72; ++note)
         while (!player.instrument()->isReady(note))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -32,6 +32,9 @@ struct NoteDesign {
     std::vector<float> pitchRatio;
     std::vector<float> timeEnv;
     float fundamental = 0.0f;        // Hz; 0 when it has none, and every note is silence
+
+    // Equal designs give equal notes: every number compared as it is.
+    bool operator==(const NoteDesign&) const = default;
 };
 
 // The pitch of the design's last Create or the one its patch holds; with

@@ -36,6 +36,8 @@ struct PartialTone {
     float freq;
     float startLevel;
     float endLevel;
+
+    bool operator==(const PartialTone&) const = default;
 };
 
 // The tones of a design's partials over its end envelope, in list order.

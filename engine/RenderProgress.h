@@ -12,7 +12,19 @@ class RenderProgress {
 public:
     // Asks the render to stop soon; it then returns false.
     void cancel() noexcept { stopRequested.store(true, std::memory_order_relaxed); }
-    bool cancelled() const noexcept { return stopRequested.load(std::memory_order_relaxed); }
+    bool cancelled() const noexcept
+    {
+        return stopRequested.load(std::memory_order_relaxed) ||
+               (watched != nullptr && watched->load(std::memory_order_relaxed) != watchedValue);
+    }
+    // The render also stops once `counter` no longer holds `value`: a thread
+    // that must not wait (a real-time one) stops whatever render runs by
+    // moving a counter on, with no pointer to the render's progress.
+    void cancelWhenChanged(const std::atomic<std::uint64_t>& counter, std::uint64_t value) noexcept
+    {
+        watched = &counter;
+        watchedValue = value;
+    }
     // The share of the work done so far, 0 to 1 (0 before the render starts).
     double fraction() const noexcept;
 
@@ -22,6 +34,8 @@ public:
 
 private:
     std::atomic<bool> stopRequested{false};
+    const std::atomic<std::uint64_t>* watched = nullptr;
+    std::uint64_t watchedValue = 0;
     std::atomic<std::int64_t> total{0};
     std::atomic<std::int64_t> done{0};
 };

@@ -12,17 +12,9 @@ namespace {
 constexpr std::size_t eventsPerSource = 1024;
 // How often the worker looks for samples to free when nothing wakes it.
 constexpr auto idleWake = std::chrono::milliseconds(50);
-
-bool sameDesign(const NoteDesign& a, const NoteDesign& b)
-{
-    auto sameTones = [](const std::vector<PartialTone>& x, const std::vector<PartialTone>& y) {
-        return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const PartialTone& p, const PartialTone& q) {
-            return p.freq == q.freq && p.startLevel == q.startLevel && p.endLevel == q.endLevel;
-        });
-    };
-    return a.fundamental == b.fundamental && a.pitchRatio == b.pitchRatio && a.timeEnv == b.timeEnv &&
-           sameTones(a.tones, b.tones);
-}
+// How long the worker waits for the audio thread to take a sample when its
+// queue is full.
+constexpr auto queueFullWait = std::chrono::milliseconds(5);
 
 bool isNoteOn(const unsigned char* message, std::size_t size)
 {
@@ -59,7 +51,7 @@ void LiveInstrument::setDesign(const NoteDesign& newDesign)
 {
     {
         std::lock_guard<std::mutex> guard(designLock);
-        if (sameDesign(*design, newDesign))
+        if (*design == newDesign)
             return;
         design = std::make_shared<const NoteDesign>(newDesign);
         designId.fetch_add(1);
@@ -83,8 +75,10 @@ void LiveInstrument::send(Source source, const unsigned char* message, std::size
     if (isNoteOn(message, size)) {
         const int note = message[1] & 0x7F;
         lastPlayed[static_cast<size_t>(note)].store(plays.fetch_add(1) + 1);
-        if (!isReady(note))
-            wantNote(note);
+        if (!isReady(note)) {
+            struck.set(note);
+            wake.release();
+        }
     }
     events[static_cast<size_t>(source)]->push(event);
 }
@@ -120,35 +114,29 @@ bool LiveInstrument::isReady(int note) const
            readyFor[static_cast<size_t>(note)].load(std::memory_order_acquire) == designId.load();
 }
 
-void LiveInstrument::prepare(int note)
+void LiveInstrument::prepare(std::span<const int> notes)
 {
-    if (note < 0 || note >= VoiceEngine::noteCount)
-        return;
     {
         std::lock_guard<std::mutex> guard(designLock);
-        ahead.push_back(note);
+        preparedNotes.assign(notes.begin(), notes.end());
     }
     wake.release();
 }
 
-void LiveInstrument::wantNote(int note)
+// A sample made for a design this block has not heard of yet is only
+// installed after the design has been taken up.
+void LiveInstrument::takeNewDesign()
 {
-    wanted[static_cast<size_t>(note / 64)].fetch_or(std::uint64_t{1} << (note % 64));
-    wake.release();
+    const long id = designId.load(std::memory_order_acquire);
+    if (id != engine.designId())
+        engine.startDesign(id);
 }
 
 void LiveInstrument::process(float* out, int frames)
 {
-    auto followDesign = [this] {
-        const long id = designId.load(std::memory_order_acquire);
-        if (id != engine.design())
-            engine.startDesign(id);
-    };
-    followDesign();
-    // A sample made for a design this block has not heard of yet is only
-    // installed after the design has been taken up.
+    takeNewDesign();
     while (std::optional<const NoteSample*> sample = installs.pop()) {
-        followDesign();
+        takeNewDesign();
         engine.install(*sample);
     }
     engine.setReleaseSeconds(releaseSeconds.load(std::memory_order_relaxed));
@@ -156,25 +144,18 @@ void LiveInstrument::process(float* out, int frames)
         while (std::optional<Event> event = queue->pop())
             engine.handleMidi(event->bytes, 3);
     engine.render(out, frames);
-    const std::bitset<VoiceEngine::noteCount> notes = engine.soundingNotes();
-    sounding[0].store((notes & std::bitset<VoiceEngine::noteCount>(~0ull)).to_ullong(), std::memory_order_relaxed);
-    sounding[1].store((notes >> 64).to_ullong(), std::memory_order_relaxed);
-}
-
-std::bitset<VoiceEngine::noteCount> LiveInstrument::soundingNotes() const
-{
-    std::bitset<VoiceEngine::noteCount> notes(sounding[1].load(std::memory_order_relaxed));
-    notes <<= 64;
-    notes |= std::bitset<VoiceEngine::noteCount>(sounding[0].load(std::memory_order_relaxed));
-    return notes;
+    sounding.store(engine.soundingNotes());
+    const std::bitset<VoiceEngine::noteCount> nowWaiting = engine.waitingNotes();
+    if (nowWaiting != waiting.load())
+        wake.release();
+    waiting.store(nowWaiting);
 }
 
 void LiveInstrument::work()
 {
     // Renders wait; the sound and the window never do.
     lowerThisThreadsPriority();
-    std::vector<int> refresh;
-    long refreshFor = 0;
+    long planFor = 0;
     while (!stopping.load()) {
         (void)wake.try_acquire_for(idleWake);
         freeRetired();
@@ -185,8 +166,12 @@ void LiveInstrument::work()
             current = design;
             id = designId.load();
         }
+        if (planFor != id) {
+            plan.restart();
+            planFor = id;
+        }
         // One note at a time, then a fresh look at what is wanted most.
-        const int note = nextNote(id, refresh, refreshFor);
+        const int note = nextNote(id);
         if (note >= 0) {
             render(note, current, id);
             wake.release();
@@ -194,54 +179,41 @@ void LiveInstrument::work()
     }
 }
 
-// A note that a key waits for comes first, then the recent notes of an
-// edited design, then the notes asked for ahead.
-int LiveInstrument::nextNote(long id, std::vector<int>& refresh, long& refreshFor)
+int LiveInstrument::nextNote(long id)
 {
-    for (size_t word = 0; word < wanted.size(); ++word) {
-        const std::uint64_t bits = wanted[word].load();
-        if (bits == 0)
-            continue;
-        const int bit = __builtin_ctzll(bits);
-        wanted[word].fetch_and(~(std::uint64_t{1} << bit));
-        const int note = static_cast<int>(word) * 64 + bit;
-        if (!isReady(note))
-            return note;
-        return nextNote(id, refresh, refreshFor);
+    std::vector<int> ahead = recentlyPlayed();
+    {
+        std::lock_guard<std::mutex> guard(designLock);
+        ahead.insert(ahead.end(), preparedNotes.begin(), preparedNotes.end());
     }
-    if (refreshFor != id) {
-        refreshFor = id;
-        refresh = recentlyPlayed();
-    }
-    while (!refresh.empty()) {
-        const int note = refresh.back();
-        refresh.pop_back();
-        if (!isReady(note))
-            return note;
-    }
-    // Then the notes asked for ahead of time, in the order asked.
-    std::lock_guard<std::mutex> guard(designLock);
-    while (!ahead.empty()) {
-        const int note = ahead.front();
-        ahead.erase(ahead.begin());
-        if (!isReady(note))
-            return note;
-    }
-    return -1;
+    plan.setAhead(ahead);
+    const int note = plan.next(waiting.load() | struck.load(), readyNotes(id));
+    if (note >= 0)
+        struck.reset(note);
+    return note;
 }
 
+// The notes played last, the latest first.
 std::vector<int> LiveInstrument::recentlyPlayed() const
 {
     std::vector<std::pair<std::uint64_t, int>> played;
     for (int note = 0; note < VoiceEngine::noteCount; ++note)
         if (const std::uint64_t when = lastPlayed[static_cast<size_t>(note)].load(); when != 0)
             played.emplace_back(when, note);
-    std::sort(played.begin(), played.end());
+    std::sort(played.rbegin(), played.rend());
     std::vector<int> notes;
-    // Oldest first, so that popping from the back takes the latest first.
-    for (size_t i = played.size() > recentNotes ? played.size() - recentNotes : 0; i < played.size(); ++i)
+    for (size_t i = 0; i < played.size() && i < recentNotes; ++i)
         notes.push_back(played[i].second);
     return notes;
+}
+
+NotePlan::Notes LiveInstrument::readyNotes(long id) const
+{
+    NotePlan::Notes ready;
+    for (int note = 0; note < VoiceEngine::noteCount; ++note)
+        if (readyFor[static_cast<size_t>(note)].load(std::memory_order_acquire) == id)
+            ready.set(static_cast<size_t>(note));
+    return ready;
 }
 
 void LiveInstrument::render(int note, const std::shared_ptr<const NoteDesign>& noteDesign, long id)
@@ -258,11 +230,23 @@ void LiveInstrument::render(int note, const std::shared_ptr<const NoteDesign>& n
         std::lock_guard<std::mutex> guard(designLock);
         activeRender = nullptr;
     }
-    if (sample == nullptr || designId.load() != id)
-        return;
-    if (installs.push(sample.get())) {
-        sample.release();
-        readyFor[static_cast<size_t>(note)].store(id, std::memory_order_release);
+    if (sample != nullptr)
+        handOver(std::move(sample), id);
+}
+
+// Into the queue to the audio thread, waiting while it is full (the audio
+// thread takes what is queued at every block), as long as the design holds.
+void LiveInstrument::handOver(std::unique_ptr<NoteSample> sample, long id)
+{
+    const int note = sample->note;
+    while (!stopping.load() && designId.load() == id) {
+        if (installs.push(sample.get())) {
+            sample.release();
+            readyFor[static_cast<size_t>(note)].store(id, std::memory_order_release);
+            return;
+        }
+        freeRetired();
+        std::this_thread::sleep_for(queueFullWait);
     }
 }
 

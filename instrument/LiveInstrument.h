@@ -9,13 +9,16 @@
 //   send() from one thread of its own; send() is real-time safe, so a MIDI
 //   thread may call it too. Events reach the voices at the start of the next
 //   audio block.
-// - A note that is not ready is rendered on the worker at once and starts
-//   as soon as it is; while it renders, nothing of an older design plays
-//   in its place.
-// - After setDesign() every note is stale: the notes played recently are
-//   rendered again in the background, and the next press plays the new sound.
+// - The worker renders what the NotePlan says: first every note struck that
+//   waits for its sound, then the notes played last, then the notes the
+//   owner wants ready ahead. A struck note starts as soon as its sound is
+//   ready; while it renders, nothing of an older design plays in its place.
+// - After setDesign() every note is stale: the same plan renders them again
+//   for the new design, and the next press plays the new sound.
 // - The owner stops the audio (no more process() calls) before destroying it.
 
+#include "AtomicNotes.h"
+#include "NotePlan.h"
 #include "NoteRender.h"
 #include "SpscQueue.h"
 #include "VoiceEngine.h"
@@ -27,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -36,7 +40,7 @@ class LiveInstrument {
 public:
     enum class Source { keys, midiPort, midiConnection };
     static constexpr int sourceCount = 3;
-    // Notes rendered again after an edit: the ones played last.
+    // Notes kept ready, and rendered again after an edit: the ones played last.
     static constexpr int recentNotes = 16;
 
     explicit LiveInstrument(int rate);
@@ -59,15 +63,18 @@ public:
     void releaseAll(Source source);
     void silenceAll(Source source);
 
-    // Renders the note ahead of its first press, after the notes that keys
-    // wait for. Any thread but the audio thread.
-    void prepare(int note);
+    // Renders these notes ahead of their first press, in this order, after
+    // the notes played last and in place of the notes given before. Any
+    // thread but the audio thread.
+    void prepare(std::span<const int> notes);
 
     // The audio thread: `frames` mono samples at rate().
     void process(float* out, int frames);
 
     // The notes sounding or waiting for their sound, as of the last block.
-    std::bitset<VoiceEngine::noteCount> soundingNotes() const;
+    std::bitset<VoiceEngine::noteCount> soundingNotes() const { return sounding.load(); }
+    // The notes struck that wait for their sound, as of the last block.
+    std::bitset<VoiceEngine::noteCount> waitingNotes() const { return waiting.load(); }
     // Whether the note's sound for the current design has been handed to
     // the voices (it plays at the next block).
     bool isReady(int note) const;
@@ -78,11 +85,13 @@ private:
     };
 
     void work();
-    int nextNote(long designId, std::vector<int>& refresh, long& refreshFor);
+    int nextNote(long designId);
     std::vector<int> recentlyPlayed() const;
+    NotePlan::Notes readyNotes(long designId) const;
     void render(int note, const std::shared_ptr<const NoteDesign>& design, long designId);
+    void handOver(std::unique_ptr<NoteSample> sample, long designId);
     void freeRetired();
-    void wantNote(int note);
+    void takeNewDesign();
 
     const int outputRate;
     VoiceEngine engine;
@@ -93,15 +102,17 @@ private:
     mutable std::mutex designLock;
     std::shared_ptr<const NoteDesign> design;
     RenderProgress* activeRender = nullptr;  // under designLock
-    std::vector<int> ahead;                  // under designLock: notes to prepare
+    std::vector<int> preparedNotes;          // under designLock
     std::atomic<long> designId{1};
     std::atomic<double> releaseSeconds{VoiceEngine::defaultReleaseSeconds};
 
-    std::array<std::atomic<long>, VoiceEngine::noteCount> readyFor{};    // design id handed to the voices
+    NotePlan plan;  // the worker's
+    std::array<std::atomic<long>, VoiceEngine::noteCount> readyFor{};  // design id handed to the voices
     std::array<std::atomic<std::uint64_t>, VoiceEngine::noteCount> lastPlayed{};
     std::atomic<std::uint64_t> plays{0};
-    std::array<std::atomic<std::uint64_t>, 2> wanted{};                  // notes to render first, as bits
-    std::array<std::atomic<std::uint64_t>, 2> sounding{};
+    AtomicNotes struck;    // struck and not ready when sent: a hint before the next block
+    AtomicNotes waiting;   // waiting for their sound, as of the last block
+    AtomicNotes sounding;
 
     std::counting_semaphore<> wake{0};
     std::atomic<bool> stopping{false};

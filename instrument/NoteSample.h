@@ -10,7 +10,7 @@ struct NoteSample {
     int note = 0;
     // Which design it belongs to: the engine drops a sample of any design
     // but the one it was last told about.
-    long design = 0;
+    long designId = 0;
     int rate = 0;
     std::vector<float> samples;
 };

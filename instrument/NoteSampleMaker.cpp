@@ -13,7 +13,7 @@ std::unique_ptr<NoteSample> makeNoteSample(const NoteDesign& design, int note, i
         return nullptr;
     auto sample = std::make_unique<NoteSample>();
     sample->note = note;
-    sample->design = designId;
+    sample->designId = designId;
     sample->rate = rate;
     sample->samples = resampleSound(std::span<const float>(sound.data.get(), static_cast<size_t>(sound.count)),
                                     sound.rate, rate);

@@ -20,6 +20,12 @@ bool isValidNote(int note)
     return note >= 0 && note < VoiceEngine::noteCount;
 }
 
+// Within full scale, and silence for anything that is not a number.
+float heldToFullScale(float value)
+{
+    return value == value ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+}
+
 }  // namespace
 
 VoiceEngine::VoiceEngine(int rate)
@@ -61,10 +67,16 @@ void VoiceEngine::noteOn(int key, int velocity)
     const int note = key + transposition;
     if (!isValidNote(key) || !isValidNote(note))
         return;
-    // A key struck again lets go of its earlier sound, which fades out.
-    for (Voice& voice : voices)
-        if (voice.key == key && voice.stage != Stage::idle && voice.stage != Stage::releasing)
+    // A key struck again lets go of its earlier sound, which fades out; an
+    // earlier strike still waiting for its sound gives way to this one.
+    for (Voice& voice : voices) {
+        if (voice.key != key)
+            continue;
+        if (voice.stage == Stage::waiting)
+            voice = Voice{};
+        else if (voice.stage == Stage::held || voice.stage == Stage::sustained)
             release(voice, releaseFrames);
+    }
     Voice* voice = freeVoice();
     if (voice == nullptr)
         voice = giveWay();
@@ -85,11 +97,21 @@ void VoiceEngine::noteOff(int key)
     for (Voice& voice : voices) {
         if (voice.key != key)
             continue;
-        if (voice.stage == Stage::waiting)
-            voice.releaseOnStart = true;
+        if (voice.stage == Stage::waiting && !voice.sustainOnStart)
+            letGoWaiting(voice);
         else if (voice.stage == Stage::held)
             letGo(voice);
     }
+}
+
+// A note let go of before its sound came never sounds: heard late, it would
+// be a note nobody is playing any more. The sustain pedal keeps it wanted.
+void VoiceEngine::letGoWaiting(Voice& voice)
+{
+    if (sustainDown)
+        voice.sustainOnStart = true;
+    else
+        voice = Voice{};
 }
 
 void VoiceEngine::letGo(Voice& voice)
@@ -105,16 +127,19 @@ void VoiceEngine::setSustain(bool down)
     sustainDown = down;
     if (down)
         return;
-    for (Voice& voice : voices)
+    for (Voice& voice : voices) {
         if (voice.stage == Stage::sustained)
             release(voice, releaseFrames);
+        else if (voice.stage == Stage::waiting && voice.sustainOnStart)
+            voice = Voice{};
+    }
 }
 
 void VoiceEngine::releaseAll()
 {
     for (Voice& voice : voices) {
         if (voice.stage == Stage::waiting)
-            voice.releaseOnStart = true;
+            voice = Voice{};
         else if (voice.stage == Stage::held || voice.stage == Stage::sustained)
             release(voice, releaseFrames);
     }
@@ -186,19 +211,17 @@ void VoiceEngine::release(Voice& voice, int frames)
     voice.stage = Stage::releasing;
 }
 
-// A voice let go of while it waited still sounds, and fades at once: a
-// quick tap on a note not yet rendered is heard, not lost.
+// A note that waited starts from its first frame, held by its key or, if
+// the key was let go of under the sustain pedal, by the pedal.
 void VoiceEngine::start(Voice& voice)
 {
     voice.position = 0;
-    voice.stage = Stage::held;
-    if (std::exchange(voice.releaseOnStart, false))
-        letGo(voice);
+    voice.stage = std::exchange(voice.sustainOnStart, false) ? Stage::sustained : Stage::held;
 }
 
-void VoiceEngine::startDesign(long design)
+void VoiceEngine::startDesign(long designId)
 {
-    currentDesign = design;
+    currentDesign = designId;
     for (const NoteSample*& entry : table) {
         const NoteSample* old = entry;
         entry = nullptr;
@@ -210,7 +233,7 @@ void VoiceEngine::install(const NoteSample* sample)
 {
     if (sample == nullptr)
         return;
-    if (sample->design != currentDesign || !isValidNote(sample->note)) {
+    if (sample->designId != currentDesign || !isValidNote(sample->note)) {
         retire(sample);
         return;
     }
@@ -232,6 +255,10 @@ bool VoiceEngine::hasSample(int note) const
 
 void VoiceEngine::mix(Voice& voice, float* out, int frames)
 {
+    if (voice.sample == nullptr) {  // cannot happen: a sounding voice always has its sound
+        voice = Voice{};
+        return;
+    }
     const std::vector<float>& samples = voice.sample->samples;
     const std::size_t left = samples.size() - std::min(voice.position, samples.size());
     const int n = static_cast<int>(std::min<std::size_t>(left, static_cast<std::size_t>(frames)));
@@ -257,29 +284,36 @@ void VoiceEngine::mix(Voice& voice, float* out, int frames)
         voice = Voice{};  // the note's second is over
 }
 
+// The voices mix into a buffer of the engine's own, a stretch at a time,
+// and only the final samples reach `out`: whatever the caller's buffer held
+// before, and whoever reads it meanwhile, it never holds a partial sum.
 void VoiceEngine::render(float* out, int frames)
 {
-    std::fill_n(out, frames, 0.0f);
-    for (Voice& voice : voices)
-        if (voice.stage != Stage::idle && voice.stage != Stage::waiting)
-            mix(voice, out, frames);
-    for (Voice& fading : fades)
-        if (fading.stage != Stage::idle)
-            mix(fading, out, frames);
-    applyOutputGain(out, frames);
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, mixFrames);
+        std::fill_n(mixBuffer.begin(), n, 0.0f);
+        for (Voice& voice : voices)
+            if (voice.stage != Stage::idle && voice.stage != Stage::waiting)
+                mix(voice, mixBuffer.data(), n);
+        for (Voice& fading : fades)
+            if (fading.stage != Stage::idle)
+                mix(fading, mixBuffer.data(), n);
+        writeOutput(out + done, n);
+        done += n;
+    }
     retireUnused();
 }
 
-void VoiceEngine::applyOutputGain(float* out, int frames)
+void VoiceEngine::writeOutput(float* out, int frames)
 {
     int i = 0;
     for (; i < frames && gainFramesLeft > 0; ++i) {
         // The last step lands on the target exactly, whatever the rounding on the way.
         outputGain = --gainFramesLeft == 0 ? targetGain : outputGain + gainStep;
-        out[i] = std::clamp(out[i] * outputGain, -1.0f, 1.0f);
+        out[i] = heldToFullScale(mixBuffer[static_cast<size_t>(i)] * outputGain);
     }
     for (; i < frames; ++i)
-        out[i] = std::clamp(out[i] * outputGain, -1.0f, 1.0f);
+        out[i] = heldToFullScale(mixBuffer[static_cast<size_t>(i)] * outputGain);
 }
 
 bool VoiceEngine::inUse(const NoteSample* sample) const
@@ -319,6 +353,24 @@ std::bitset<VoiceEngine::noteCount> VoiceEngine::soundingNotes() const
     for (const Voice& voice : voices)
         if (voice.stage != Stage::idle)
             notes.set(static_cast<size_t>(voice.note));
+    return notes;
+}
+
+std::bitset<VoiceEngine::noteCount> VoiceEngine::waitingNotes() const
+{
+    std::bitset<noteCount> notes;
+    for (const Voice& voice : voices)
+        if (voice.stage == Stage::waiting)
+            notes.set(static_cast<size_t>(voice.note));
+    return notes;
+}
+
+std::bitset<VoiceEngine::noteCount> VoiceEngine::readyNotes() const
+{
+    std::bitset<noteCount> notes;
+    for (int note = 0; note < noteCount; ++note)
+        if (table[static_cast<size_t>(note)] != nullptr)
+            notes.set(static_cast<size_t>(note));
     return notes;
 }
 

@@ -7,7 +7,9 @@
 //
 // A note-on starts a voice on the note's sample from its first frame; a
 // note-off fades it to silence over the release time; a note still held at
-// the end of its sample simply ends there. The velocity sets the voice's gain
+// the end of its sample simply ends there. A note let go of before its
+// sample came never sounds (unless the sustain pedal holds it), and a key
+// struck again while its note waits replaces the waiting note. The velocity sets the voice's gain
 // (VelocityLaw.h). With every voice busy, the oldest note gives way: it
 // fades out within a few milliseconds while the new one starts. Voices mix
 // in floating point; the output, times the output gain, is held within -1
@@ -69,11 +71,11 @@ public:
     // now on; a key whose note would fall outside 0 to 127 plays nothing.
     void setTransposition(int semitones);
 
-    // From now on only samples of `design` play: the others leave the note
-    // table, and a note-on waits for its new sample. Voices already sounding
-    // play on to their end.
-    void startDesign(long design);
-    long design() const { return currentDesign; }
+    // From now on only samples of design `designId` play: the others leave
+    // the note table, and a note-on waits for its new sample. Voices already
+    // sounding play on to their end.
+    void startDesign(long designId);
+    long designId() const { return currentDesign; }
     // Puts a sample in the table for its note, starting voices that wait for
     // it; one of another design is retired at once.
     void install(const NoteSample* sample);
@@ -87,6 +89,10 @@ public:
     const NoteSample* takeRetired();
     // The notes (not keys) that sound or wait for their sample.
     std::bitset<noteCount> soundingNotes() const;
+    // The notes struck that wait for their sample.
+    std::bitset<noteCount> waitingNotes() const;
+    // The notes whose sample of the current design is in the table.
+    std::bitset<noteCount> readyNotes() const;
 
     // Only while no audio runs: empties the engine and gives back every
     // sample it still holds, for the owner to free.
@@ -99,7 +105,7 @@ private:
         int key = -1;   // what lets go of it
         int note = -1;  // what it plays
         Stage stage = Stage::idle;
-        bool releaseOnStart = false;  // let go of while it waited
+        bool sustainOnStart = false;  // let go of under the sustain pedal while it waited
         std::size_t position = 0;
         float gain = 0.0f;
         float fade = 1.0f;       // the release's share of the gain
@@ -112,9 +118,11 @@ private:
     void release(Voice& voice, int frames);
     // A note-off: released, or kept sounding while the pedal is down.
     void letGo(Voice& voice);
+    void letGoWaiting(Voice& voice);
     void start(Voice& voice);
     void mix(Voice& voice, float* out, int frames);
-    void applyOutputGain(float* out, int frames);
+    // The mix times the output gain, held within full scale, into `out`.
+    void writeOutput(float* out, int frames);
     bool inUse(const NoteSample* sample) const;
     void retire(const NoteSample* sample);
     void retireUnused();
@@ -132,6 +140,8 @@ private:
     bool sustainDown = false;
     long currentDesign = 0;
     std::uint64_t started = 0;
+    static constexpr int mixFrames = 256;
+    std::array<float, mixFrames> mixBuffer{};
     std::array<Voice, voiceCount> voices;
     std::array<Voice, fadeCount> fades;
     std::array<const NoteSample*, noteCount> table{};

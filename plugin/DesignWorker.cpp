@@ -2,6 +2,7 @@
 
 #include "NoteSampleMaker.h"
 #include "Patch.h"
+#include "RenderProgress.h"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ DesignWorker::DesignWorker(int rate) : rate(rate)
     reset();
 }
 
-long DesignWorker::design() const
+long DesignWorker::designId() const
 {
     std::lock_guard<std::mutex> guard(lock);
     return id;
@@ -24,22 +25,22 @@ long DesignWorker::design() const
 
 long DesignWorker::load(const std::string& filePath)
 {
-    return take(readPatchText(filePath), filePath, filePath, "\"" + filePath + "\"");
+    return takeDesign(readPatchText(filePath), filePath, filePath, "\"" + filePath + "\"");
 }
 
 long DesignWorker::adopt(const std::string& savedText, const std::string& savedPath)
 {
     if (savedPath.empty())
-        return take(savedText, savedPath, "the saved design", "the saved design");
-    return take(savedText, savedPath, savedPath + " (as saved)", "\"" + savedPath + "\" as saved");
+        return takeDesign(savedText, savedPath, "the saved design", "the saved design");
+    return takeDesign(savedText, savedPath, savedPath + " (as saved)", "\"" + savedPath + "\" as saved");
 }
 
 long DesignWorker::reset()
 {
-    return take(formatPatch(seriesPatch(createPitch)), "", "the Create design", "the Create design of 220 Hz");
+    return takeDesign(formatPatch(seriesPatch(createPitch)), "", "the Create design", "the Create design of 220 Hz");
 }
 
-long DesignWorker::take(const std::string& newText, const std::string& newPath, const std::string& fileName,
+long DesignWorker::takeDesign(const std::string& newText, const std::string& newPath, const std::string& fileName,
                         const std::string& description)
 {
     auto design = std::make_shared<const NoteDesign>(noteDesignOf(parsePatch(newText, fileName)));
@@ -67,16 +68,20 @@ std::string DesignWorker::name() const
     return named;
 }
 
-const NoteSample* DesignWorker::render(int note, long design)
+const NoteSample* DesignWorker::render(int note, long wantedDesign, std::uint64_t interruptionsSeen)
 {
     std::shared_ptr<const NoteDesign> toRender;
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (design != id)
+        if (wantedDesign != id)
             return nullptr;
         toRender = current;
     }
-    std::unique_ptr<NoteSample> sample = makeNoteSample(*toRender, note, rate, design);
+    RenderProgress progress;
+    progress.cancelWhenChanged(interruptCount, interruptionsSeen);
+    std::unique_ptr<NoteSample> sample = makeNoteSample(*toRender, note, rate, wantedDesign, {0, &progress});
+    if (sample == nullptr)
+        return nullptr;
     std::lock_guard<std::mutex> guard(lock);
     made.push_back(std::move(sample));
     return made.back().get();

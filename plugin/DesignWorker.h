@@ -9,11 +9,14 @@
 // The host's worker calls load, adopt, reset, render and release one at a
 // time; saved() may come from another thread at the same time (a host saves
 // while the worker renders), so the design is kept under a lock. None of it
-// is for the audio thread.
+// is for the audio thread but interrupt() and interruptions(), which stop
+// the renders asked for so far without waiting for anything.
 
 #include "NoteRender.h"
 #include "NoteSample.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,7 +36,7 @@ public:
     DesignWorker(const DesignWorker&) = delete;
     DesignWorker& operator=(const DesignWorker&) = delete;
 
-    long design() const;
+    long designId() const;
     // The design file at `path` becomes the design. Throws PatchError (the
     // design stays as it was).
     long load(const std::string& path);
@@ -47,19 +50,26 @@ public:
     // "the Create design of 220 Hz".
     std::string name() const;
 
-    // The note of design `design`, or null when another design has come
-    // since. The sample stays this worker's until release().
-    const NoteSample* render(int note, long design);
+    // The note of design `designId`, or null when another design has come
+    // since or interrupt() was called after interruptions() read
+    // `interruptionsSeen`. The sample stays this worker's until release().
+    const NoteSample* render(int note, long designId, std::uint64_t interruptionsSeen);
     void release(const NoteSample* sample);
+
+    // Real-time safe: renders asked for until now give up (one running now
+    // within a few milliseconds) and return null.
+    void interrupt() noexcept { interruptCount.fetch_add(1, std::memory_order_relaxed); }
+    std::uint64_t interruptions() const noexcept { return interruptCount.load(std::memory_order_relaxed); }
 
 private:
     // fileName names the text in the reader's messages.
-    long take(const std::string& text, const std::string& path, const std::string& fileName,
+    long takeDesign(const std::string& text, const std::string& path, const std::string& fileName,
               const std::string& description);
 
     const int rate;
     mutable std::mutex lock;
     long id = 0;
+    std::atomic<std::uint64_t> interruptCount{0};
     std::string text;
     std::string path;
     std::string named;

@@ -1,5 +1,6 @@
 #include "Tonalis1Plugin.h"
 
+#include "AtomWalk.h"
 #include "Patch.h"
 
 #include <lv2/atom/util.h>
@@ -16,6 +17,14 @@ namespace {
 // Rates a host can run at; outside them the instrument refuses to start.
 constexpr double lowestRate = 8000.0;
 constexpr double highestRate = 768000.0;
+
+// The notes rendered ahead of their first press: the piano's range, from
+// middle C outwards, so that the notes most played are ready first. Notes
+// outside it are rendered when struck, which keeps the memory at 88 seconds
+// of sound per design.
+constexpr int middleC = 60;
+constexpr int lowestAhead = 21;
+constexpr int highestAhead = 108;
 
 constexpr float defaultLevelDb = 0.0f;
 constexpr float defaultTranspose = 0.0f;
@@ -85,7 +94,8 @@ Tonalis1Plugin::Tonalis1Plugin(int rate, LV2_URID_Map* map, const LV2_Worker_Sch
       levelHeard(std::numeric_limits<float>::quiet_NaN()), releaseHeard(levelHeard), transposeHeard(levelHeard)
 {
     lv2_atom_forge_init(&forge, map);
-    engine.startDesign(worker.design());
+    engine.startDesign(worker.designId());
+    plan.setAheadOutwards(middleC, lowestAhead, highestAhead);
 }
 
 void Tonalis1Plugin::connect(std::uint32_t port, void* data)
@@ -116,15 +126,17 @@ void Tonalis1Plugin::run(std::uint32_t frames)
 {
     followControls();
     beginNotify();
+    if (out == nullptr)  // no host runs a plugin whose output it has not connected
+        return;
     std::uint32_t done = 0;
     if (control != nullptr) {
-        LV2_ATOM_SEQUENCE_FOREACH (control, event) {
+        forEachEvent(*control, [&](const LV2_Atom_Event& event) {
             // Each event at its own frame: the block is played up to it first.
-            const auto at = static_cast<std::uint32_t>(std::clamp<std::int64_t>(event->time.frames, done, frames));
+            const auto at = static_cast<std::uint32_t>(std::clamp<std::int64_t>(event.time.frames, done, frames));
             engine.render(out + done, static_cast<int>(at - done));
             done = at;
-            handleEvent(*event);
-        }
+            handleEvent(event);
+        });
     }
     engine.render(out + done, static_cast<int>(frames - done));
     if (loadPending && scheduleWork(bytesOf(pendingLoad), &pendingLoad))
@@ -170,8 +182,9 @@ void Tonalis1Plugin::handleEvent(const LV2_Atom_Event& event)
         engine.handleMidi(static_cast<const unsigned char*>(LV2_ATOM_BODY_CONST(&event.body)), event.body.size);
         return;
     }
-    if (event.body.type != uris.atomObject && event.body.type != uris.atomBlank &&
-        event.body.type != uris.atomResource)
+    if ((event.body.type != uris.atomObject && event.body.type != uris.atomBlank &&
+         event.body.type != uris.atomResource) ||
+        !holdsObject(event.body))
         return;
     const auto& object = reinterpret_cast<const LV2_Atom_Object&>(event.body);
     if (object.body.otype == uris.patchSet)
@@ -182,15 +195,26 @@ void Tonalis1Plugin::handleEvent(const LV2_Atom_Event& event)
 
 void Tonalis1Plugin::takeSet(const LV2_Atom_Object& set)
 {
-    const LV2_Atom* property = nullptr;
-    const LV2_Atom* value = nullptr;
-    lv2_atom_object_get(&set, uris.patchProperty, &property, uris.patchValue, &value, 0);
-    if (property == nullptr || property->type != uris.atomUrid ||
-        reinterpret_cast<const LV2_Atom_URID*>(property)->body != uris.design)
-        return;
+    const LV2_Atom* value = designValueOf(set);
     if (value == nullptr || value->type != uris.atomPath)
         return;
+    // A design to load: renders of the old one give way to it at once.
+    worker.interrupt();
     askToLoad(static_cast<const char*>(LV2_ATOM_BODY_CONST(value)), value->size);
+}
+
+const LV2_Atom* Tonalis1Plugin::designValueOf(const LV2_Atom_Object& set) const
+{
+    bool ofDesign = false;
+    const LV2_Atom* value = nullptr;
+    forEachProperty(set, [&](std::uint32_t key, const LV2_Atom& atom) {
+        if (key == uris.patchProperty)
+            ofDesign = atom.type == uris.atomUrid && atom.size >= sizeof(LV2_URID) &&
+                       reinterpret_cast<const LV2_Atom_URID&>(atom).body == uris.design;
+        else if (key == uris.patchValue)
+            value = &atom;
+    });
+    return ofDesign ? value : nullptr;
 }
 
 // A later path replaces one still waiting for room in the host's queue.
@@ -243,10 +267,10 @@ void Tonalis1Plugin::askForNextNote()
 {
     if (renderInFlight)
         return;
-    const int note = plan.next(engine);
+    const int note = plan.next(engine.waitingNotes(), engine.readyNotes());
     if (note < 0)
         return;
-    const RenderRequest request{Request::render, note, engine.design()};
+    const RenderRequest request{Request::render, note, engine.designId(), worker.interruptions()};
     if (scheduleWork(sizeof request, &request)) {
         renderInFlight = true;
         plan.asked(note);
@@ -268,18 +292,20 @@ LV2_Worker_Status Tonalis1Plugin::workResponse(std::uint32_t size, const void* d
         RenderedReply reply;
         std::memcpy(&reply, data, sizeof reply);
         renderInFlight = false;
+        if (reply.sample == nullptr && !reply.failed)
+            plan.forget(reply.note);  // interrupted: asked for again when its turn comes
         engine.install(reply.sample);  // one of an older design goes straight back
     } else if (kind == Reply::loaded && size <= sizeof(LoadedReply)) {
         LoadedReply reply;
         std::memcpy(&reply, data, size);
-        playDesign(reply.design, reply.path, std::min(reply.pathBytes, maxPathBytes));
+        playDesign(reply.designId, reply.path, std::min(reply.pathBytes, maxPathBytes));
     }
     return LV2_WORKER_SUCCESS;
 }
 
-void Tonalis1Plugin::playDesign(long design, const char* path, std::size_t pathBytes)
+void Tonalis1Plugin::playDesign(long designId, const char* path, std::size_t pathBytes)
 {
-    engine.startDesign(design);
+    engine.startDesign(designId);
     plan.restart();
     designPathBytes = pathBytes <= maxPathBytes ? static_cast<std::uint32_t>(pathBytes) : 0;
     std::memcpy(designPath, path, designPathBytes);
@@ -324,7 +350,7 @@ void Tonalis1Plugin::load(const LoadRequest& request, LV2_Worker_Respond_Functio
     }
     try {
         LoadedReply reply;
-        reply.design = worker.load(request.path);
+        reply.designId = worker.load(request.path);
         reply.pathBytes = static_cast<std::uint32_t>(strnlen(request.path, maxPathBytes));
         std::memcpy(reply.path, request.path, reply.pathBytes);
         if (respond(handle, bytesOf(reply), &reply) != LV2_WORKER_SUCCESS)
@@ -342,8 +368,9 @@ void Tonalis1Plugin::render(const RenderRequest& request, LV2_Worker_Respond_Fun
     RenderedReply reply;
     reply.note = request.note;
     try {
-        reply.sample = worker.render(request.note, request.design);
+        reply.sample = worker.render(request.note, request.designId, request.interruptions);
     } catch (const std::exception& error) {
+        reply.failed = true;
         lv2_log_error(&logger, "Tonalis1 could not make note %d: %s\n", request.note, error.what());
     }
     if (respond(handle, sizeof reply, &reply) != LV2_WORKER_SUCCESS && reply.sample != nullptr)
@@ -383,12 +410,24 @@ LV2_State_Status Tonalis1Plugin::restore(LV2_State_Retrieve_Function retrieve, L
     bool hasText = false;
     if (const void* value = retrieve(handle, uris.designText, &size, &type, &flags);
         value != nullptr && type == uris.atomString) {
+        // A design file may hold at most this much; saved, it is no different.
+        if (size > maxPatchFileBytes + 1) {
+            lv2_log_error(&logger, "Tonalis1 did not restore the saved design: it takes %zu MiB, more than the %ju "
+                                   "MiB a design may. It plays on with %s.\n",
+                          size >> 20, maxPatchFileBytes >> 20, worker.name().c_str());
+            return LV2_STATE_ERR_UNKNOWN;
+        }
         text.assign(static_cast<const char*>(value), strnlen(static_cast<const char*>(value), size));
         hasText = true;
     }
     std::string path;
     if (const void* value = retrieve(handle, uris.design, &size, &type, &flags);
-        value != nullptr && type == uris.atomPath) {
+        value != nullptr && type == uris.atomPath && size > maxPathBytes + 1) {
+        // Kept only for the host's file chooser and messages: a path no file
+        // system takes is left out, the design itself still restored.
+        lv2_log_warning(&logger, "Tonalis1 left out the saved design's path: it is longer than %u bytes\n",
+                        static_cast<unsigned>(maxPathBytes));
+    } else if (value != nullptr && type == uris.atomPath) {
         const std::string abstract(static_cast<const char*>(value), strnlen(static_cast<const char*>(value), size));
         const auto* mapPath = featureOf<LV2_State_Map_Path>(features, LV2_STATE__mapPath);
         char* absolute = mapPath != nullptr ? mapPath->absolute_path(mapPath->handle, abstract.c_str()) : nullptr;
@@ -398,8 +437,8 @@ LV2_State_Status Tonalis1Plugin::restore(LV2_State_Retrieve_Function retrieve, L
     }
     try {
         // A state without a design (a host resetting the plugin) brings back the Create design.
-        const long design = hasText ? worker.adopt(text, path) : !path.empty() ? worker.load(path) : worker.reset();
-        playDesign(design, path.c_str(), path.size());
+        const long designId = hasText ? worker.adopt(text, path) : !path.empty() ? worker.load(path) : worker.reset();
+        playDesign(designId, path.c_str(), path.size());
         renderInFlight = false;
         return LV2_STATE_SUCCESS;
     } catch (const std::exception& error) {

@@ -6,14 +6,14 @@
 //
 // The audio side (run, workResponse) feeds the host's MIDI to the voice
 // engine at each event's own frame, and asks the host's worker for the notes
-// the voices need, one at a time, the struck ones first (RenderPlan). The
+// the voices need, one at a time, the struck ones first (NotePlan). The
 // worker side (work, save, restore) is a DesignWorker: it loads designs,
 // renders notes and frees what the voices have finished with. run() never
 // allocates, never locks, never renders and never touches a file.
 
 #include "DesignWorker.h"
 #include "PluginUris.h"
-#include "RenderPlan.h"
+#include "NotePlan.h"
 #include "VoiceEngine.h"
 #include "WorkMessages.h"
 
@@ -65,12 +65,14 @@ private:
     void handleEvent(const LV2_Atom_Event& event);
     void takeSet(const LV2_Atom_Object& set);
     void askToLoad(const char* path, std::uint32_t size);
+    // The value of a patch:Set of the design, or null.
+    const LV2_Atom* designValueOf(const LV2_Atom_Object& set) const;
     void announceDesign();
     void giveBackRetired();
     void askForNextNote();
     bool scheduleWork(std::uint32_t size, const void* message);
     // A design the engine plays from now on, found at `path` ("" for none).
-    void playDesign(long design, const char* path, std::size_t pathBytes);
+    void playDesign(long designId, const char* path, std::size_t pathBytes);
 
     // The worker side.
     void load(const LoadRequest& request, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle);
@@ -84,7 +86,7 @@ private:
 
     VoiceEngine engine;
     DesignWorker worker;
-    RenderPlan plan;
+    NotePlan plan;
     bool renderInFlight = false;
     ReleaseRequest toRelease;
     LoadRequest pendingLoad;

@@ -25,11 +25,14 @@ struct LoadRequest {
     char path[maxPathBytes + 1] = {};
 };
 
-// Render `note` of design `design`, unless another design has come since.
+// Render `note` of design `designId`, unless another design has come
+// since or run() has interrupted the renders asked for until now (the
+// worker's interruption count has moved on from `interruptions`).
 struct RenderRequest {
     Request kind = Request::render;
     int note = 0;
-    long design = 0;
+    long designId = 0;
+    std::uint64_t interruptions = 0;
 };
 
 // Free samples that nothing on the audio thread uses any more.
@@ -43,17 +46,19 @@ struct ReleaseRequest {
 // A design is loaded: from now on only its notes play.
 struct LoadedReply {
     Reply kind = Reply::loaded;
-    long design = 0;
+    long designId = 0;
     std::uint32_t pathBytes = 0;
     char path[maxPathBytes + 1] = {};
 };
 
-// The note asked for, or null when it was not made (another design came
-// first, or it failed and the log says why).
+// The note asked for, or null when it was not made: another design came
+// first or the render was interrupted (to be asked for again), or it
+// failed and the log says why (not asked for again).
 struct RenderedReply {
     Reply kind = Reply::rendered;
     int note = 0;
     const NoteSample* sample = nullptr;
+    bool failed = false;
 };
 
 // The bytes of a message with a path: up to and including the path's end.

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -19,7 +22,7 @@ std::unique_ptr<NoteSample> rampSample(int note, int frames = rate, long ofDesig
 {
     auto sample = std::make_unique<NoteSample>();
     sample->note = note;
-    sample->design = ofDesign;
+    sample->designId = ofDesign;
     sample->rate = rate;
     for (int k = 0; k < frames; ++k)
         sample->samples.push_back((note + k / 100000.0f) / 400.0f);
@@ -240,3 +243,91 @@ TEST_F(VoiceEngineTest, AChangedOutputGainGlidesToItsValueWithoutAStep)
     out = play(glideFrames);
     EXPECT_EQ(out[glideFrames - 1], 1.0f) << "held at full scale";
 }
+
+TEST_F(VoiceEngineTest, ANoteStruckAgainWhileItWaitsSoundsOnceWhenItsSampleComes)
+{
+    // Struck twice before its sample: the second strike takes the first one's place.
+    engine.noteOn(100, 127);
+    engine.noteOn(100, 64);
+    EXPECT_EQ(play(64)[63], 0.0f);
+    install(rampSample(100));
+    const std::vector<float> out = play(64);
+    for (int k = 0; k < 64; ++k)
+        ASSERT_EQ(out[k], value(100, k) * velocityGain(64)) << "one voice, the second strike's, at frame " << k;
+}
+
+TEST_F(VoiceEngineTest, ANoteLetGoOfBeforeItsSampleComesNeverSoundsUnlessThePedalHoldsIt)
+{
+    struct Case {
+        const char* what;
+        void (*letGo)(VoiceEngine&);
+        bool sounds;
+    };
+    const Case cases[] = {
+        {"note-off", [](VoiceEngine& e) { e.noteOff(50); }, false},
+        {"all notes off", [](VoiceEngine& e) { e.releaseAll(); }, false},
+        {"all sound off", [](VoiceEngine& e) { e.silenceAll(); }, false},
+        {"note-off under the pedal", [](VoiceEngine& e) { e.setSustain(true), e.noteOff(50); }, true},
+        {"note-off under the pedal, lifted before it comes",
+         [](VoiceEngine& e) { e.setSustain(true), e.noteOff(50), e.setSustain(false); }, false},
+    };
+    for (const Case& c : cases) {
+        VoiceEngine fresh(rate);
+        fresh.startDesign(design);
+        fresh.noteOn(50, 127);
+        c.letGo(fresh);
+        fresh.install(owned.emplace_back(rampSample(50)).get());
+        std::vector<float> out(256);
+        fresh.render(out.data(), 256);
+        EXPECT_EQ(out[255] != 0.0f, c.sounds) << c.what;
+        EXPECT_EQ(fresh.soundingNotes().test(50), c.sounds) << c.what;
+        fresh.setSustain(false);
+        std::vector<float> after(rate / 10);
+        fresh.render(after.data(), rate / 10);
+        EXPECT_EQ(after.back(), 0.0f) << c.what << ": the pedal lifted lets it go";
+        fresh.surrender();
+    }
+}
+
+TEST_F(VoiceEngineTest, TheOutputHoldsOnlyFinalSamplesWhateverTheBufferHeldBefore)
+{
+    install(rampSample(60));
+    engine.noteOn(60, 127);
+    for (int frames : {1, 7, 300, 1000}) {
+        std::vector<float> out(static_cast<size_t>(frames), 7.24f);
+        out[0] = std::numeric_limits<float>::quiet_NaN();
+        engine.render(out.data(), frames);
+        for (float sample : out)
+            ASSERT_TRUE(sample >= -1.0f && sample <= 1.0f && sample < 0.5f) << frames;
+    }
+}
+
+#if !defined(__SANITIZE_THREAD__)
+// The host's buffer may be read while run() writes it (a recorder reading a
+// late client's port during an xrun): it must never hold a partial sum of
+// the voices, which here would reach 28.8.
+TEST_F(VoiceEngineTest, AReaderOfTheOutputDuringARenderSeesNothingBeyondFullScale)
+{
+    constexpr int frames = 1 << 16;
+    for (int note = 40; note < 72; ++note) {
+        auto sample = rampSample(note, 8 * frames);
+        std::fill(sample->samples.begin(), sample->samples.end(), 0.9f);
+        install(std::move(sample));
+        engine.noteOn(note, 127);
+    }
+    std::vector<float> out(frames);
+    std::atomic<bool> done{false};
+    float largestSeen = 0.0f;
+    std::thread reader([&] {
+        const volatile float* shared = out.data();
+        while (!done.load(std::memory_order_relaxed))
+            for (int k = 0; k < frames; k += 61)
+                largestSeen = std::max(largestSeen, std::fabs(shared[k]));
+    });
+    for (int pass = 0; pass < 8; ++pass)
+        engine.render(out.data(), frames);
+    done = true;
+    reader.join();
+    EXPECT_LE(largestSeen, 1.0f);
+}
+#endif

@@ -114,8 +114,7 @@ protected:
     // starts as its message arrives.
     static void prepare(std::initializer_list<int> notes)
     {
-        for (int note : notes)
-            player->instrument()->prepare(note);
+        player->instrument()->prepare(std::vector<int>(notes));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (int note : notes)
             while (!player->instrument()->isReady(note) && std::chrono::steady_clock::now() < deadline)

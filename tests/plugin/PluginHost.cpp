@@ -191,8 +191,27 @@ void PluginHost::setControl(const std::string& symbol, float value)
     controls[portIndex(symbol.c_str())] = value;
 }
 
+void PluginHost::sendRawSequence(const std::vector<std::uint8_t>& body, std::uint32_t claimedSize)
+{
+    if (sizeof(LV2_Atom) + body.size() > sequenceBytes)
+        throw std::invalid_argument("a sequence longer than the host's buffer");
+    const LV2_Atom header{claimedSize, map(LV2_ATOM__Sequence)};
+    rawSequence.resize(sizeof header);
+    std::memcpy(rawSequence.data(), &header, sizeof header);
+    rawSequence.insert(rawSequence.end(), body.begin(), body.end());
+    pending.clear();
+}
+
 void PluginHost::writeControlSequence()
 {
+    if (!rawSequence.empty()) {
+        std::memcpy(controlBuffer.data(), rawSequence.data(), rawSequence.size());
+        rawSequence.clear();
+        auto* notify = reinterpret_cast<LV2_Atom_Sequence*>(notifyBuffer.data());
+        notify->atom.type = map(LV2_ATOM__Chunk);
+        notify->atom.size = sequenceBytes - sizeof(LV2_Atom);
+        return;
+    }
     std::stable_sort(pending.begin(), pending.end(), [](const Event& a, const Event& b) { return a.frame < b.frame; });
     LV2_Atom_Forge forge;
     lv2_atom_forge_init(&forge, &mapFeatureData);
@@ -366,12 +385,25 @@ void PluginHost::applyPreset(const LilvNode* preset)
     lilv_state_free(state);
 }
 
-void PluginHost::restoreEmptyState()
+void PluginHost::restoreValues(const std::vector<StateValue>& values)
 {
+    struct Lookup {
+        PluginHost* host;
+        const std::vector<StateValue>* values;
+    } lookup{this, &values};
     const auto* state =
         static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
-    auto nothing = [](LV2_State_Handle, std::uint32_t, std::size_t*, std::uint32_t*, std::uint32_t*) -> const void* {
+    auto retrieve = [](LV2_State_Handle handle, std::uint32_t key, std::size_t* size, std::uint32_t* type,
+                       std::uint32_t* flags) -> const void* {
+        const auto* lookup = static_cast<const Lookup*>(handle);
+        for (const StateValue& value : *lookup->values)
+            if (lookup->host->map(value.key.c_str()) == key) {
+                *size = value.bytes.size();
+                *type = lookup->host->map(value.type.c_str());
+                *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+                return value.bytes.data();
+            }
         return nullptr;
     };
-    state->restore(lilv_instance_get_handle(instance), nothing, nullptr, 0, features.data());
+    state->restore(lilv_instance_get_handle(instance), retrieve, &lookup, 0, features.data());
 }

@@ -53,6 +53,10 @@ public:
     void setDesign(std::uint32_t frame, const std::string& path);
     void askForDesign(std::uint32_t frame);
     void setControl(const std::string& symbol, float value);
+    // The next block's control port holds these bytes after the sequence's
+    // header, whose size says `claimedSize`: as a host that breaks the atom
+    // contract would fill it. Replaces the events given since the last block.
+    void sendRawSequence(const std::vector<std::uint8_t>& body, std::uint32_t claimedSize);
 
     // Runs one block with the events given since the last and returns its
     // output; the worker's answers arrive after it, as in a host.
@@ -64,8 +68,14 @@ public:
     std::string saveState();  // as Turtle
     void restoreState(const std::string& turtle);
     void applyPreset(const LilvNode* preset);
-    // The plugin's own restore, with a state that holds nothing.
-    void restoreEmptyState();
+    // The plugin's own restore, with a state that holds just these values.
+    struct StateValue {
+        std::string key;   // URIs
+        std::string type;
+        std::string bytes;
+    };
+    void restoreValues(const std::vector<StateValue>& values);
+    void restoreEmptyState() { restoreValues({}); }
 
     const std::vector<Message>& messages() const { return logged; }
     // The path of the last patch:Set of the design the plugin announced.
@@ -108,6 +118,7 @@ private:
     const LV2_Worker_Interface* workerInterface = nullptr;
 
     std::vector<Event> pending;
+    std::vector<std::uint8_t> rawSequence;  // with its header, when one is to be sent
     std::vector<std::uint64_t> controlBuffer;  // 8-byte aligned, as atoms need
     std::vector<std::uint64_t> notifyBuffer;
     std::vector<float> output;

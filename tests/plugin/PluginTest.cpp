@@ -3,6 +3,7 @@
 // restored through Turtle, its presets applied.
 
 #include "PluginHost.h"
+#include "PluginTestSupport.h"
 
 #include "NoteSampleMaker.h"
 #include "Patch.h"
@@ -63,67 +64,6 @@ void operator delete(void* memory, std::size_t) noexcept
 }
 
 namespace {
-
-constexpr int hostRate = 48000;
-// The converter keeps within 2^-28 of full scale (Resampler.h); a played
-// note may differ from the converted render by no more than the rounding of
-// a single-precision sample at full scale.
-constexpr float conversionPrecision = 1.0f / (1 << 24);
-const fs::path examples = TONALIS1_EXAMPLES_DIR;
-
-NoteDesign createDesign()
-{
-    return noteDesignOf(seriesPatch(220.0f));
-}
-
-NoteDesign designOfFile(const fs::path& path)
-{
-    return noteDesignOf(readPatchFile(path));
-}
-
-// The note as the instrument's converter makes it at the rate.
-std::vector<float> noteSound(const NoteDesign& design, int note, int rate)
-{
-    return makeNoteSample(design, note, rate, 0)->samples;
-}
-
-// Strikes the key at the start of a block and returns `frames` of output
-// from the start of the first block that sounds: a note not rendered yet
-// starts at the start of the block after its sound has come.
-std::vector<float> heardFromOnset(PluginHost& host, int key, std::size_t frames, int velocity = 127)
-{
-    // Long blocks: the synchronous worker renders one note ahead per block.
-    constexpr std::uint32_t block = PluginHost::maxBlock;
-    host.noteOn(0, key, velocity);
-    std::vector<float> heard;
-    for (int waited = 0; heard.empty() && waited < 100; ++waited) {
-        std::vector<float> out = host.run(block);
-        if (std::any_of(out.begin(), out.end(), [](float x) { return x != 0.0f; }))
-            heard = std::move(out);
-    }
-    while (!heard.empty() && heard.size() < frames) {
-        const std::vector<float> out = host.run(block);
-        heard.insert(heard.end(), out.begin(), out.end());
-    }
-    heard.resize(std::min(heard.size(), frames));
-    return heard;
-}
-
-// Lets go of the key and plays on until its sound has faded.
-void letGo(PluginHost& host, int key)
-{
-    host.noteOff(0, key);
-    host.run(4096);
-}
-
-void expectSameSound(const std::vector<float>& heard, const std::vector<float>& expected, float gain = 1.0f,
-                     const std::string& what = "")
-{
-    ASSERT_LE(heard.size(), expected.size()) << what;
-    ASSERT_FALSE(heard.empty()) << what << ": never heard";
-    for (std::size_t k = 0; k < heard.size(); ++k)
-        ASSERT_NEAR(heard[k], expected[k] * gain, conversionPrecision) << what << ", frame " << k;
-}
 
 class ScratchFolder {
 public:

@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build configure run install test test-sanitized bench fuzz examples package clean
+.PHONY: all build configure run install test test-sanitized test-threads bench fuzz examples package clean
 
 all: build
 
@@ -54,25 +54,38 @@ test:
 	@echo "   (against a private JACK server), the installed tree and the Debian package (with lintian)"
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-sanitized
+	@$(MAKE) --no-print-directory test-threads
 
 # The engine, patch, renderer, sampler file and window tests once more, built with
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitized:
 	@echo "== Building the tests with AddressSanitizer and UndefinedBehaviorSanitizer into $(BUILD_DIR)-sanitized/"
 	@cmake -S . -B $(BUILD_DIR)-sanitized -DTONALIS1_SANITIZE=ON -DTONALIS1_GUI=ON -DBUILD_TESTING=ON $(CMAKE_FLAGS) > /dev/null
-	@$(call quiet_build,$(BUILD_DIR)-sanitized,engine_tests renderer_tests instrument_tests samplerfiles_tests patch_fuzz_replay gui_tests gui_math_tests tonalis1)
+	@$(call quiet_build,$(BUILD_DIR)-sanitized,engine_tests renderer_tests instrument_tests samplerfiles_tests patch_fuzz_replay plugin_run_fuzz_replay gui_tests gui_math_tests tonalis1)
 	@echo "== Testing the engine, the renderer, the instrument, the sampler files and the window once more, sanitized"
 	@cd $(BUILD_DIR)-sanitized && ctest -L 'core|gui' --output-on-failure -j $(JOBS)
 
-# Fuzzes the patch reader for FUZZ_SECONDS, seeded with the examples and the
-# kept inputs; an input that breaks it is saved in tests/fuzz/regressions/.
+# The instrument's tests once more, built with ThreadSanitizer: notes from
+# one thread, edits from another, the worker and the audio blocks between.
+test-threads:
+	@echo "== Building the instrument's tests with ThreadSanitizer into $(BUILD_DIR)-threads/"
+	@cmake -S . -B $(BUILD_DIR)-threads -DTONALIS1_THREAD_SANITIZE=ON -DTONALIS1_GUI=OFF -DBUILD_TESTING=ON $(CMAKE_FLAGS) > /dev/null
+	@$(call quiet_build,$(BUILD_DIR)-threads,instrument_tests)
+	@echo "== Testing the instrument once more, under ThreadSanitizer"
+	@cd $(BUILD_DIR)-threads && TSAN_OPTIONS=halt_on_error=1 ctest -L core -R 'VoiceEngine|LiveInstrument|RandomPlaying|NotePlan' --output-on-failure -j $(JOBS)
+
+# Fuzzes the patch reader and the plugin's run() for FUZZ_SECONDS in all,
+# half each, seeded with the examples and the kept inputs; an input that
+# breaks one is saved in its regressions folder under tests/fuzz/.
 fuzz:
 	@scripts/setup.sh test
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_DIR)-fuzz -DTONALIS1_FUZZ=ON -DTONALIS1_GUI=OFF -DBUILD_TESTING=OFF > /dev/null
-	@cmake --build $(BUILD_DIR)-fuzz -j $(JOBS) --target patch_fuzz
-	@mkdir -p $(BUILD_DIR)-fuzz/corpus
-	@$(BUILD_DIR)-fuzz/tests/fuzz/patch_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	@cmake --build $(BUILD_DIR)-fuzz -j $(JOBS) --target patch_fuzz plugin_run_fuzz
+	@mkdir -p $(BUILD_DIR)-fuzz/corpus $(BUILD_DIR)-fuzz/plugin-corpus
+	@$(BUILD_DIR)-fuzz/tests/fuzz/patch_fuzz -max_total_time=$$(( $(FUZZ_SECONDS) / 2 )) -timeout=10 -print_final_stats=1 \
 	  -artifact_prefix=tests/fuzz/regressions/ $(BUILD_DIR)-fuzz/corpus tests/fuzz/regressions $(wildcard examples)
+	@$(BUILD_DIR)-fuzz/tests/fuzz/plugin_run_fuzz -max_total_time=$$(( $(FUZZ_SECONDS) / 2 )) -timeout=10 -print_final_stats=1 \
+	  -artifact_prefix=tests/fuzz/plugin-regressions/ $(BUILD_DIR)-fuzz/plugin-corpus tests/fuzz/plugin-regressions
 
 bench:
 	@scripts/setup.sh test

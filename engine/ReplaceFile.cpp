@@ -34,11 +34,15 @@ fs::path temporaryName()
     return name;
 }
 
-bool isTemporaryName(std::string_view name)
+}  // namespace
+
+bool ReplaceFile::isTemporaryName(std::string_view name)
 {
     return name.size() == temporaryPrefix.size() + temporaryRandomLetters && name.starts_with(temporaryPrefix) &&
            name.find_first_not_of(temporaryLetters, temporaryPrefix.size()) == std::string_view::npos;
 }
+
+namespace {
 
 // Where anonymous temporary files are not to be had, a killed save leaves
 // its temporary file behind: the next save in the folder removes the ones
@@ -52,7 +56,7 @@ void removeStaleTemporaries(const fs::path& folder)
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
         const fs::path& path = entries->path();
         struct stat status {};
-        if (!isTemporaryName(path.filename().native()) || ::lstat(path.c_str(), &status) != 0)
+        if (!ReplaceFile::isTemporaryName(path.filename().native()) || ::lstat(path.c_str(), &status) != 0)
             continue;
         if (S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
             now - status.st_mtime > ReplaceFile::staleAfterSeconds)

@@ -59,6 +59,10 @@ public:
     // Temporary files older than this in a folder being saved to are left
     // over from a save that was killed.
     static constexpr int staleAfterSeconds = 24 * 60 * 60;
+    // Whether a name is one of the hidden temporary names that saves (and
+    // the SFZ export's staging folders) use: ".tonalis1-" and 8 letters or
+    // digits.
+    static bool isTemporaryName(std::string_view name);
 
 private:
     void checkDestination();

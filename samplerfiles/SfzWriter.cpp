@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <system_error>
 
@@ -19,11 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool hasControlCharacter(const std::string& text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-}
 
 // Comments end at the line's end: keep a name on one line.
 std::string oneLine(std::string text)
@@ -45,6 +41,39 @@ bool isSampleFileName(const std::string& name)
     if (name.size() < 4 || std::sscanf(name.c_str(), "%3d", &note) != 1 || note < lowestNote || note > highestNote)
         return false;
     return name == sfzSampleFileName(note);
+}
+
+// Whether a folder holds nothing but an export's samples (or nothing).
+bool holdsOnlySamples(const fs::path& folder)
+{
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error); !error && entry != fs::directory_iterator();
+         entry.increment(error))
+        if (!entry->is_regular_file(error) || !isSampleFileName(entry->path().filename().string()))
+            return false;
+    return !error;
+}
+
+// A staging folder that a killed export left behind: hidden and named as
+// ours, the user's own, unchanged for a day and holding nothing but
+// samples. The next export beside it removes it, as a save removes stale
+// temporary files; nothing here may make the export fail.
+void removeStaleStagingFolders(const fs::path& parent)
+{
+    std::error_code error;
+    const std::time_t now = std::time(nullptr);
+    for (fs::directory_iterator entry(parent, error); !error && entry != fs::directory_iterator();
+         entry.increment(error)) {
+        const fs::path& path = entry->path();
+        struct stat status {};
+        if (!ReplaceFile::isTemporaryName(path.filename().native()) || ::lstat(path.c_str(), &status) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+            now - status.st_mtime > ReplaceFile::staleAfterSeconds && holdsOnlySamples(path)) {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    }
 }
 
 // A fresh hidden folder in `parent`, ".tonalis1-" and eight letters or
@@ -155,6 +184,14 @@ fs::path swapFolderIn(const fs::path& staging, const fs::path& folder, const fs:
 
 }  // namespace
 
+std::string sfzFolderName(std::string mapStem)
+{
+    std::replace_if(mapStem.begin(), mapStem.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || std::strchr("<>=$#", c) != nullptr;
+    }, '_');
+    return mapStem;
+}
+
 std::string sfzSampleFileName(int note)
 {
     std::string name = noteName(note);
@@ -186,13 +223,14 @@ bool writeSfz(const fs::path& path, const SamplerInstrument& instrument, const I
     fs::path mapFile = fs::weakly_canonical(fs::absolute(path), unresolved);
     if (unresolved)
         mapFile = fs::absolute(path);
-    const std::string folderName = mapFile.stem().string();
-    if (folderName.empty() || hasControlCharacter(folderName))
-        map.fail("an SFZ map cannot name a sample folder called \"" + oneLine(folderName) + "\"");
+    const std::string folderName = sfzFolderName(mapFile.stem().string());
+    if (folderName.empty())
+        map.fail("an SFZ map cannot name a sample folder after \"" + oneLine(mapFile.filename().string()) + "\"");
     const fs::path folder = mapFile.parent_path() / folderName;
     const fs::path shownFolder = path.parent_path() / folderName;
     checkReplaceable(folder, shownFolder);
 
+    removeStaleStagingFolders(mapFile.parent_path());
     const fs::path staging = makeHiddenFolder(mapFile.parent_path());
     if (staging.empty())
         throw FileError(cannotWrite(shownFolder, std::strerror(errno)));

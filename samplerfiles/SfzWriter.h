@@ -25,6 +25,11 @@ class InstrumentProgress;
 
 // The map, for samples in `folder` beside it.
 std::string sfzText(const SamplerInstrument& instrument, const std::string& folder);
+// The samples' folder for a map named MAP.sfz: MAP, with every character
+// that SFZ syntax reserves ('<' and '>' of headers, '=' of opcodes, '$' of
+// variables, '#' of directives) and every control character as '_', so
+// that a sample path in the map always reads as one value.
+std::string sfzFolderName(std::string mapStem);
 // "060-C4.wav", "061-Cs4.wav": the number first, so that files list in key
 // order, and an 's' for a sharp.
 std::string sfzSampleFileName(int note);
@@ -33,7 +38,8 @@ std::string sfzSampleFileName(int note);
 // into a hidden folder beside the map and put in place together, and the
 // map is renamed over the old one last. An earlier export's folder is
 // replaced whole; a folder that holds anything but such samples is refused
-// untouched. Any failure, or a cancel through progress (then false), leaves
+// untouched. Staging folders that a killed export left beside the map a
+// day or more ago are removed. Any failure, or a cancel through progress (then false), leaves
 // the old map and folder as they were and nothing new behind. Throws
 // FileError naming the file or folder.
 bool writeSfz(const std::filesystem::path& path, const SamplerInstrument& instrument,

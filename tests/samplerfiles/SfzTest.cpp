@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <cctype>
+#include <chrono>
 
 using SfzTest = ScratchFolderTest;
 
@@ -166,6 +167,44 @@ TEST_F(SfzTest, ASamplePathWithSpacesReadsWhole)
     ASSERT_EQ(regions.size(), 1u);
     EXPECT_EQ(regions[0].at("sample"), "my bell/060-C4.wav");
     EXPECT_TRUE(fs::is_regular_file(folder / regions[0].at("sample")));
+}
+
+TEST_F(SfzTest, NamesThatSfzSyntaxWouldMisreadGiveAFolderWhosePathsReadWhole)
+{
+    struct Case {
+        const char* map;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"a <region> b.sfz", "a _region_ b"},
+        {"x y=z.sfz", "x y_z"},
+        {"$drums #1.sfz", "_drums _1"},
+    };
+    for (const Case& c : cases) {
+        exportSfz(folder / c.map, toneDesign(), {60, 61}, 1);
+        const std::vector<Opcodes> regions = readSfz(folder / c.map);
+        ASSERT_EQ(regions.size(), 2u) << c.map << ": one header a region";
+        EXPECT_EQ(regions[0].at("sample"), std::string(c.folder) + "/060-C4.wav") << c.map;
+        EXPECT_EQ(regions[0].size(), regions[1].size()) << c.map << ": no opcode made of a name";
+        EXPECT_TRUE(fs::is_regular_file(folder / regions[1].at("sample"))) << c.map;
+    }
+}
+
+TEST_F(SfzTest, StagingFoldersAKilledExportLeftADayAgoAreSweptAndNothingElse)
+{
+    const auto leave = [&](const char* name, const char* file, bool old) {
+        fs::create_directory(folder / name);
+        std::ofstream(folder / name / file) << "left";
+        if (old)
+            fs::last_write_time(folder / name, fs::file_time_type::clock::now() - std::chrono::hours(25));
+    };
+    leave(".tonalis1-0a1b2c3d", "060-C4.wav", true);   // killed yesterday: swept
+    leave(".tonalis1-4e5f6g7h", "060-C4.wav", false);  // perhaps another export's, now: kept
+    leave(".tonalis1-8i9j0k1l", "notes.txt", true);    // not samples: kept
+    leave(".tonalis1-backup", "060-C4.wav", true);     // not our name: kept
+    exportSfz(folder / "pad.sfz", toneDesign(), {60, 60}, 1);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".tonalis1-4e5f6g7h", ".tonalis1-8i9j0k1l",
+                                                         ".tonalis1-backup", "pad", "pad.sfz"}));
 }
 
 TEST_F(SfzTest, AnEarlierExportIsReplacedWhole)

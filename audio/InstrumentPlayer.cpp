@@ -37,8 +37,8 @@ int streamRate(const PaStreamParameters& parameters, const LiveInstrument* exist
 {
     if (existing != nullptr && Pa_IsFormatSupported(nullptr, &parameters, existing->rate()) == paFormatIsSupported)
         return existing->rate();
-    if (Pa_IsFormatSupported(nullptr, &parameters, noteSampleRate) == paFormatIsSupported)
-        return noteSampleRate;
+    if (Pa_IsFormatSupported(nullptr, &parameters, designRate) == paFormatIsSupported)
+        return designRate;
     return static_cast<int>(Pa_GetDeviceInfo(parameters.device)->defaultSampleRate);
 }
 

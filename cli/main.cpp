@@ -287,7 +287,7 @@ int noteFromText(const std::string& text)
 void renderNoteSound(float pitch, int note)
 {
     Wave1 sound;
-    renderNote(noteDesignOf(capturePatch(pitch)), note, sound);
+    renderNote(noteDesignOf(capturePatch(pitch)), note, designRate, sound);
     outWave.copyFrom(sound);
 }
 

@@ -1,9 +1,9 @@
 #include "NoteRender.h"
 
+#include "ColumnTiming.h"
 #include "NoteName.h"
 #include "Numeric.h"
 #include "Patch.h"
-#include "Wave1.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,19 +66,67 @@ std::vector<PartialTone> noteTones(const NoteDesign& design, int note, int rate)
     return kept;
 }
 
-bool renderNote(const NoteDesign& design, int note, Wave1& out, const RenderOptions& options)
+int heldFrom(int count, int rate, int pitchColumns, int timeColumns)
 {
-    const std::vector<PartialTone> tones = noteTones(design, note);
+    // The partials fade from the first sample after the pitch curve's last
+    // segment; the time envelope from the last sample of its last column,
+    // whose own value is the same either way.
+    const int partialFade = pitchColumns > 0 ? ColumnTiming(count, rate, pitchColumns).remainderBegin() : count;
+    const int envelopeFade = timeColumns > 0 ? ColumnTiming(count, rate, timeColumns).remainderBegin() : count;
+    return std::min({partialFade, envelopeFade, count});
+}
+
+NoteRenderer::NoteRenderer(const NoteDesign& design, int rate) : noteDesign(design), sampleRate(rate) {}
+
+std::span<const double> NoteRenderer::track()
+{
+    if (sharedTrack.empty() && !noteDesign.pitchRatio.empty())
+        sharedTrack = sineScaleTrack(sampleRate, sampleRate, noteDesign.pitchRatio);
+    return sharedTrack;
+}
+
+bool NoteRenderer::render(int note, RenderedNote& out, const RenderOptions& options, SoundEnding ending)
+{
+    out.tones = noteTones(noteDesign, note, sampleRate);
     LevelTotals levels;
-    for (const PartialTone& tone : tones)
+    for (const PartialTone& tone : out.tones)
         levels.add(tone.startLevel);
-    Wave1 mix(noteSampleCount, noteSampleRate);
-    if (!renderTones(mix, tones, design.pitchRatio, options))
+    Wave1 mix(sampleRate, sampleRate);
+    if (!renderTonesOnTrack(mix, {out.tones, noteDesign.pitchRatio, track(), SoundEnding::fade, 0}, options))
         return false;
-    mix.normaliseBy(levels.sum, levels.max);
-    if (out.count != noteSampleCount || out.rate != noteSampleRate)
-        out = Wave1(noteSampleCount, noteSampleRate);
-    out.copyFrom(mix);
-    out.applyTimeEnvelopeOf(design.timeEnv, mix);
+    out.scale = mix.normaliseBy(levels.sum, levels.max);
+    if (ending == SoundEnding::hold && !holdMixEnd(out, mix, options))
+        return false;
+    if (out.sound.count != sampleRate || out.sound.rate != sampleRate)
+        out.sound = Wave1(sampleRate, sampleRate);
+    out.sound.copyFrom(mix);
+    out.sound.applyTimeEnvelopeOf(noteDesign.timeEnv, mix, ending);
+    return true;
+}
+
+// The partials' held samples are rendered apart, from where their fade
+// would begin, and scaled as the faded mix was, so that every sample before
+// the fade stays the faded render's.
+bool NoteRenderer::holdMixEnd(RenderedNote& note, Wave1& mix, const RenderOptions& options)
+{
+    const int pitchColumns = static_cast<int>(noteDesign.pitchRatio.size());
+    const int fadeStart = heldFrom(sampleRate, sampleRate, pitchColumns, 0);
+    if (pitchColumns == 0 || fadeStart >= sampleRate)
+        return true;
+    Wave1 held(sampleRate, sampleRate);
+    if (!renderTonesOnTrack(held, {note.tones, noteDesign.pitchRatio, track(), SoundEnding::hold, fadeStart}, options))
+        return false;
+    for (int k = fadeStart; k < sampleRate; ++k)
+        mix.data[k] = note.scale.apply(held.data[k]);
+    return true;
+}
+
+bool renderNote(const NoteDesign& design, int note, int rate, Wave1& out, const RenderOptions& options)
+{
+    NoteRenderer renderer(design, rate);
+    RenderedNote rendered;
+    if (!renderer.render(note, rendered, options))
+        return false;
+    out = std::move(rendered.sound);
     return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// A design played at another pitch: the entry point that the instrument,
-// its plugin and the sampler exports share, next to the renderer and, like
-// a render off the window's thread, reading a copy of the design.
+// A design played at another pitch and at any rate: the entry point that
+// the instrument, its plugin and the sampler exports share, next to the
+// renderer and, like a render off the window's thread, reading a copy of
+// the design.
 //
 // A note is the design transposed to the note's equal-tempered frequency:
 // every partial's frequency times (note frequency / the design's
@@ -11,29 +12,44 @@
 // pitch curve and the time envelope apply as drawn. A partial whose
 // frequency times the largest pitch ratio would reach half the sample rate
 // is left out, and the mix is normalised by the levels of the partials that
-// are kept, exactly as a design made of them alone. The time envelope is
-// always applied, so every note ends in the envelope's fade to silence.
-// At the design's own fundamental a note is the design's sound bit for bit.
+// are kept, exactly as a design made of them alone.
+//
+// A note is one second at the rate it is played at, rendered by the same
+// arithmetic at every rate: the running time advances by one sample period
+// in single precision, each curve's columns split the second's samples into
+// equal segments (rate / columns of them, the remainder after the last),
+// every gain line runs from the first sample to the last, and the pitch
+// ratio's smoothing keeps its time constant in seconds. At 22050 Hz that is
+// the design's own arithmetic, so a note at the design's fundamental is the
+// design's sound bit for bit.
+//
+// Its second ends faded, as the design's own does, or held (SoundEnding.h),
+// for a note that sustains while its key is down: then every sample before
+// heldFrom() is the faded render's, and the ones after it go on without the
+// final fades.
 
 #include "Partial.h"
 #include "PartialRenderer.h"
+#include "SoundEnding.h"
+#include "Wave1.h"
 
 #include <vector>
 
-class Wave1;
 struct Patch;
 
-// Every note is one second at the design's own rate.
-constexpr int noteSampleRate = 22050;
-constexpr int noteSampleCount = 22050;
+// The design's own rate: that of Play, Loop, Export Sound and the window's
+// sound. A note plays at any rate from lowestNoteRate to highestNoteRate.
+constexpr int designRate = 22050;
+constexpr int lowestNoteRate = 8000;
+constexpr int highestNoteRate = 192000;
 
+// What a design is as an instrument. Equal designs give equal notes.
 struct NoteDesign {
     std::vector<PartialTone> tones;  // the partials at the design's own pitch
     std::vector<float> pitchRatio;
     std::vector<float> timeEnv;
     float fundamental = 0.0f;        // Hz; 0 when it has none, and every note is silence
 
-    // Equal designs give equal notes: every number compared as it is.
     bool operator==(const NoteDesign&) const = default;
 };
 
@@ -43,10 +59,47 @@ struct NoteDesign {
 float fundamentalOf(const Patch& patch);
 NoteDesign noteDesignOf(const Patch& patch);
 
-// The note's partials, in list order: those that fit below half the rate.
-std::vector<PartialTone> noteTones(const NoteDesign& design, int note, int rate = noteSampleRate);
+// The note's partials at `rate`, in list order: those that stay below half
+// the rate at the pitch curve's highest ratio.
+std::vector<PartialTone> noteTones(const NoteDesign& design, int note, int rate);
 
-// Renders one note into `out`, which becomes noteSampleCount samples at
-// noteSampleRate. Returns false when cancelled through options.progress;
-// `out` is then unspecified.
-bool renderNote(const NoteDesign& design, int note, Wave1& out, const RenderOptions& options = {});
+// The first sample of a held second that differs from the faded one, for
+// a second of `count` samples at `rate`: where the time envelope's fade or
+// the partials' fade would begin.
+int heldFrom(int count, int rate, int pitchColumns, int timeColumns);
+
+// One note's second, with what its sustain needs: how the mix was scaled.
+struct RenderedNote {
+    Wave1 sound;               // rate samples at rate
+    Wave1::MixScale scale;     // the mix's normalisation
+    std::vector<PartialTone> tones;
+};
+
+// Renders the notes of one design at one rate. What every note shares, the
+// track of the running time and the pitch curve's ratios per sample, is
+// computed once, for the first note. The design must outlive the renderer,
+// which serves one thread at a time.
+class NoteRenderer {
+public:
+    NoteRenderer(const NoteDesign& design, int rate);
+
+    int rate() const { return sampleRate; }
+    const NoteDesign& design() const { return noteDesign; }
+
+    // False when cancelled through options.progress; `out` is then unspecified.
+    bool render(int note, RenderedNote& out, const RenderOptions& options = {},
+                SoundEnding ending = SoundEnding::fade);
+
+private:
+    std::span<const double> track();
+    // Replaces the faded mix's last samples by the held ones.
+    bool holdMixEnd(RenderedNote& note, Wave1& mix, const RenderOptions& options);
+
+    const NoteDesign& noteDesign;
+    int sampleRate;
+    std::vector<double> sharedTrack;
+};
+
+// One note, faded, for a caller that renders just one: `out` becomes `rate`
+// samples at `rate`. False when cancelled through options.progress.
+bool renderNote(const NoteDesign& design, int note, int rate, Wave1& out, const RenderOptions& options = {});

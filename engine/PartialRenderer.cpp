@@ -1,5 +1,6 @@
 #include "PartialRenderer.h"
 
+#include "ColumnTiming.h"
 #include "Curves.h"
 #include "Line.h"
 #include "Numeric.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-// One-pole smoothing of the pitch ratio, per sample.
+// One-pole smoothing of the pitch ratio, per sample at the design's rate.
 constexpr double ratioFollow = 0.0003;
 constexpr double ratioKeep = 0.9997;
 
@@ -51,9 +52,11 @@ struct PartialShape {
     Line tailGain;
 };
 
-PartialShape shapeOf(PartialTone tone, int n, int pitchColumns)
+PartialShape shapeOf(PartialTone tone, int n, int rate, int pitchColumns, SoundEnding ending = SoundEnding::fade)
 {
-    const int tailStart = (n / pitchColumns) * pitchColumns;
+    // Held, the gain line runs on through the samples the tail would fade.
+    const int tailStart =
+        ending == SoundEnding::hold ? n : std::min(ColumnTiming(n, rate, pitchColumns).remainderBegin(), n);
     const float startGain = toFloat(Wave1::levelToGain(tone.startLevel));
     const float endGain = toFloat(Wave1::levelToGain(tone.endLevel));
     const Line gain = lineThrough(0, startGain, n - 1, endGain);
@@ -134,16 +137,18 @@ struct SavePoint {
     float* into;
 };
 
-// One render of a list of shapes into a buffer. Threads take chunks of
-// samples from a shared counter, and each adds every partial to its chunk in
-// list order, so every sample sees the same additions in the same order
-// whichever thread renders it and however many threads there are.
+// One render of a list of shapes into a buffer, over its samples from
+// `first` on. Threads take chunks of samples from a shared counter, and each
+// adds every partial to its chunk in list order, so every sample sees the
+// same additions in the same order whichever thread renders it, however
+// many threads there are, and wherever the rendered samples begin.
 class ChunkedRender {
 public:
     ChunkedRender(std::span<const PartialShape> shapes, const double* sineScale, float* out, int count,
-                  bool accumulate, bool guarded, RenderProgress* progress, int threads)
-        : shapes(shapes), sineScale(sineScale), out(out), count(count), threads(threads),
-          chunkLength(chunkLengthFor(count, threads)), chunks((count + chunkLength - 1) / chunkLength),
+                  bool accumulate, bool guarded, RenderProgress* progress, int threads, int first = 0)
+        : shapes(shapes), sineScale(sineScale), out(out), first(first), count(count), threads(threads),
+          chunkLength(chunkLengthFor(count - first, threads)),
+          chunks((count - first + chunkLength - 1) / chunkLength),
           accumulate(accumulate), guarded(guarded), kernel(guarded ? nullptr : sineKernelOf(activeSineVariant())),
           progress(progress), largestScale(largestScalePerChunk())
     {
@@ -166,7 +171,7 @@ private:
     {
         SineSampleCounts counts;
         for (int chunk = nextChunk++; chunk < chunks; chunk = nextChunk++) {
-            const int begin = chunk * chunkLength;
+            const int begin = first + chunk * chunkLength;
             if (!renderChunk(begin, std::min(begin + chunkLength, count), counts)) {
                 abandoned = true;
                 break;
@@ -201,8 +206,8 @@ private:
     std::vector<double> largestScalePerChunk() const
     {
         std::vector<double> largest(static_cast<size_t>(chunks), 0.0);
-        for (int k = 0; k < count; ++k)
-            largest[k / chunkLength] = std::max(largest[k / chunkLength], std::fabs(sineScale[k]));
+        for (int k = first; k < count; ++k)
+            largest[(k - first) / chunkLength] = std::max(largest[(k - first) / chunkLength], std::fabs(sineScale[k]));
         return largest;
     }
 
@@ -212,7 +217,7 @@ private:
             return;
         if (kernel != nullptr) {
             // Rounding is monotone: no argument's size exceeds this product's.
-            const bool inRange = largestScale[begin / chunkLength] * std::fabs(freq) <= largestVectorArgument;
+            const bool inRange = largestScale[(begin - first) / chunkLength] * std::fabs(freq) <= largestVectorArgument;
             const SineStretch stretch{sineScale + begin, freq,      begin - gain.x0, gain.slope, gain.y0,
                                       out + begin,       end - begin, accumulate,     inRange};
             counts.scalarFallbacks += static_cast<std::uint64_t>(kernel->render(stretch));
@@ -233,6 +238,7 @@ private:
     std::span<const PartialShape> shapes;
     const double* sineScale;
     float* out;
+    int first;
     int count;
     int threads;
     int chunkLength;
@@ -254,8 +260,8 @@ bool cancelled(const RenderProgress* progress)
 
 // The shapes of every tone; empty when cancelled meanwhile, since a design
 // of hundreds of thousands of partials takes a while even here.
-std::vector<PartialShape> shapesOf(std::span<const PartialTone> tones, int n, int pitchColumns,
-                                   const RenderProgress* progress)
+std::vector<PartialShape> shapesOf(std::span<const PartialTone> tones, int n, int rate, int pitchColumns,
+                                   const RenderProgress* progress, SoundEnding ending)
 {
     constexpr size_t tonesPerCancelCheck = 8192;
     std::vector<PartialShape> shapes;
@@ -263,39 +269,65 @@ std::vector<PartialShape> shapesOf(std::span<const PartialTone> tones, int n, in
     for (size_t p = 0; p < tones.size(); ++p) {
         if (p % tonesPerCancelCheck == 0 && cancelled(progress))
             return {};
-        shapes.push_back(shapeOf(tones[p], n, pitchColumns));
+        shapes.push_back(shapeOf(tones[p], n, rate, pitchColumns, ending));
     }
     return shapes;
 }
 
 }  // namespace
 
-std::vector<double> sineScaleTrack(int n, int rate, std::span<const float> pitchRatio)
+namespace {
+
+// The pitch ratio at each of n samples at the design's own rate: each
+// column's ratio followed through the one-pole smoothing, the ratio held at
+// the last column's own from its first sample.
+std::vector<float> designRatioTrack(int n, std::span<const float> pitchRatio)
 {
-    std::vector<double> scale(static_cast<size_t>(n));
+    std::vector<float> ratios(static_cast<size_t>(n), 0.0f);
     const int columns = static_cast<int>(pitchRatio.size());
     const int segment = n / columns;
     const int tailStart = segment * columns;
-    SampleClock clock(rate);
     float ratio = 0.0f;
     float previous = pitchRatio[0];
-    auto advance = [&](int k) {
-        scale[k] = static_cast<double>(ratio) * clock.angle();
-        clock.tick();
-        previous = ratio;
-    };
     for (int i = 0; i < columns; ++i) {
         const bool last = i == columns - 1;
         const Line target = last ? Line{} : lineThrough(segment * i, pitchRatio[i], segment * (i + 1), pitchRatio[i + 1]);
         for (int j = 0; j < segment; ++j) {
             const int k = segment * i + j;
-            ratio = last ? pitchRatio[i]
-                         : toFloat(target.at(k) * ratioFollow + static_cast<double>(previous) * ratioKeep);
-            advance(k);
+            ratio = last ? pitchRatio[i] : toFloat(target.at(k) * ratioFollow + static_cast<double>(previous) * ratioKeep);
+            ratios[static_cast<size_t>(k)] = ratio;
+            previous = ratio;
         }
     }
     for (int k = tailStart; k < n; ++k)  // the ratio stays where the last segment left it
-        advance(k);
+        ratios[static_cast<size_t>(k)] = ratio;
+    return ratios;
+}
+
+// The design's ratio track read at sample k of `rate`: at its instant, on
+// the straight line between the design-rate samples around it.
+float ratioAt(const std::vector<float>& ratios, int k, int rate)
+{
+    const double position = static_cast<double>(k) * RunningTime::clockRate / rate;
+    const auto before = static_cast<size_t>(position);
+    const double between = position - static_cast<double>(before);
+    if (before + 1 >= ratios.size())
+        return ratios.empty() ? 0.0f : ratios.back();
+    if (between == 0.0)
+        return ratios[before];
+    return toFloat(ratios[before] + between * (static_cast<double>(ratios[before + 1]) - ratios[before]));
+}
+
+}  // namespace
+
+std::vector<double> sineScaleTrack(int n, int rate, std::span<const float> pitchRatio)
+{
+    const auto designCount = static_cast<int>((static_cast<std::int64_t>(n) * RunningTime::clockRate + rate / 2) / rate);
+    const std::vector<float> ratios = designRatioTrack(std::max(designCount, 1), pitchRatio);
+    const RunningTime time(n, rate);
+    std::vector<double> scale(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        scale[static_cast<size_t>(k)] = static_cast<double>(ratioAt(ratios, k, rate)) * time.angleAt(k);
     return scale;
 }
 
@@ -312,21 +344,35 @@ std::vector<PartialTone> tonesOf(std::span<const Partial> partials, std::span<co
 
 namespace {
 
+// Everything a render of tones takes: the track is computed here unless one
+// computed beforehand is given.
+struct ToneRender {
+    std::span<const PartialTone> tones;
+    std::span<const float> pitchRatio;
+    std::span<const double> sharedTrack;  // empty: computed for this render
+    SoundEnding ending = SoundEnding::fade;
+    int firstSample = 0;                  // the samples before it are left as they are
+};
+
 // renderTones, taking the given copies of the buffer on the way.
-bool renderTonesSaving(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
-                       const RenderOptions& options, std::span<const SavePoint> saves)
+bool renderTonesSaving(Wave1& target, const ToneRender& what, const RenderOptions& options,
+                       std::span<const SavePoint> saves)
 {
     const int n = target.count;
-    if (pitchRatio.empty() || n < 1 || tones.empty())
+    if (what.pitchRatio.empty() || n < 1 || what.tones.empty())
         return !cancelled(options.progress);
     const std::vector<PartialShape> shapes =
-        shapesOf(tones, n, static_cast<int>(pitchRatio.size()), options.progress);
+        shapesOf(what.tones, n, target.rate, static_cast<int>(what.pitchRatio.size()), options.progress, what.ending);
     if (cancelled(options.progress))
         return false;
-    const std::vector<double> sineScale = sineScaleTrack(n, target.rate, pitchRatio);
+    std::vector<double> ownTrack;
+    if (what.sharedTrack.empty())
+        ownTrack = sineScaleTrack(n, target.rate, what.pitchRatio);
+    const double* sineScale = what.sharedTrack.empty() ? ownTrack.data() : what.sharedTrack.data();
     const bool guarded = mayOverflow(shapes, target.data.get(), n, n);
-    ChunkedRender render(shapes, sineScale.data(), target.data.get(), n, true, guarded, options.progress,
-                         threadsFor(n, shapes.size(), options.threads));
+    const int first = std::clamp(what.firstSample, 0, n);
+    ChunkedRender render(shapes, sineScale, target.data.get(), n, true, guarded, options.progress,
+                         threadsFor(n - first, shapes.size(), options.threads), first);
     render.saveOnTheWay(saves);
     return render.run();
 }
@@ -362,7 +408,15 @@ std::vector<size_t> savePointsFor(size_t count, SavedRunningSums::Resume resumed
 bool renderTones(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
                  const RenderOptions& options)
 {
-    return renderTonesSaving(target, tones, pitchRatio, options, {});
+    return renderTonesSaving(target, {tones, pitchRatio, {}, SoundEnding::fade, 0}, options, {});
+}
+
+bool renderTonesOnTrack(Wave1& target, const TrackedRender& what, const RenderOptions& options)
+{
+    const bool fits = what.sineScale.size() == static_cast<size_t>(std::max(target.count, 0));
+    return renderTonesSaving(target, {what.tones, what.pitchRatio, fits ? what.sineScale : std::span<const double>{},
+                                      what.ending, what.firstSample},
+                             options, {});
 }
 
 bool renderMix(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
@@ -383,7 +437,8 @@ bool renderMix(Wave1& target, std::span<const PartialTone> tones, std::span<cons
         for (SavedRunningSums::Point& point : points)
             saves.push_back({point.partials - resumed.partials, point.sum.data()});
     }
-    if (!renderTonesSaving(target, tones.subspan(resumed.partials), pitchRatio, options, saves))
+    const ToneRender rest{tones.subspan(resumed.partials), pitchRatio, {}, SoundEnding::fade, 0};
+    if (!renderTonesSaving(target, rest, options, saves))
         return false;
     sums.keep(tones, pitchRatio, target.rate, std::move(points));
     return true;
@@ -405,7 +460,7 @@ void renderPartialOver(Wave1& target, Partial partial, std::span<const float> pi
         target.clear();
         return;
     }
-    const PartialShape shape = shapeOf(toneOf(partial, envAmp), n, static_cast<int>(pitchRatio.size()));
+    const PartialShape shape = shapeOf(toneOf(partial, envAmp), n, target.rate, static_cast<int>(pitchRatio.size()));
     const std::vector<double> sineScale = sineScaleTrack(n, target.rate, pitchRatio);
     // The old samples are overwritten, so only the partial's own gains count.
     const bool guarded = mayOverflow({&shape, 1}, nullptr, 0, n);

@@ -7,6 +7,7 @@
 // and the slow-path counters, both atomic; see VectorSine.h.)
 
 #include "Partial.h"
+#include "SoundEnding.h"
 
 #include <span>
 #include <vector>
@@ -48,7 +49,10 @@ std::vector<PartialTone> tonesOf(std::span<const Partial> partials, std::span<co
 // What every partial of one render shares: for each of n samples at `rate`,
 // the pitch ratio times the angle of the running time (ratio * w), so that a
 // partial's sine argument at sample k is track[k] times its frequency. Needs
-// a pitch curve of at least one column.
+// a pitch curve of at least one column. At every rate the running time and
+// the pitch ratio are the design's own, as they run at 22050 Hz, read at
+// each sample's instant (RunningTime, SampleClock.h): a sound at any rate
+// keeps the design's tuning and its pitch curve's times.
 std::vector<double> sineScaleTrack(int n, int rate, std::span<const float> pitchRatio);
 
 // Adds every tone's rendering to target's samples, in span order, each
@@ -57,6 +61,20 @@ std::vector<double> sineScaleTrack(int n, int rate, std::span<const float> pitch
 // cancelled through options.progress; target's samples are then unspecified.
 bool renderTones(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
                  const RenderOptions& options = {});
+
+// renderTones with the partials ending as `ending` says, on a track
+// computed beforehand (sineScaleTrack(target.count, target.rate,
+// pitchRatio), which every note of one design at one rate shares; a track of
+// another length is not used), adding only to the samples from firstSample
+// on, each exactly as a render of the whole buffer would.
+struct TrackedRender {
+    std::span<const PartialTone> tones;
+    std::span<const float> pitchRatio;
+    std::span<const double> sineScale;
+    SoundEnding ending = SoundEnding::fade;
+    int firstSample = 0;
+};
+bool renderTonesOnTrack(Wave1& target, const TrackedRender& what, const RenderOptions& options = {});
 
 // Overwrites target with the sum of every tone's rendering, in span order:
 // the same samples as clearing target and calling renderTones. It starts

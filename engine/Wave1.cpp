@@ -1,5 +1,6 @@
 #include "Wave1.h"
 
+#include "ColumnTiming.h"
 #include "Curves.h"
 #include "Line.h"
 #include "List.h"
@@ -115,11 +116,12 @@ void Wave1::normalise()
     normaliseBy(sum, max);
 }
 
-void Wave1::normaliseBy(float sum, float max)
+Wave1::MixScale Wave1::normaliseBy(float sum, float max)
 {
+    MixScale scale{sum, max};
     if (sum == 0.0f) {  // no partial, or all at level 0: silence, not 0/0
         clear();
-        return;
+        return scale;
     }
     float peak = -1.0e6f;
     for (int i = 0; i < count; ++i) {
@@ -127,10 +129,20 @@ void Wave1::normaliseBy(float sum, float max)
         peak = std::max(peak, data[i]);
     }
     if (peak > 0.9) {
-        const float scale = toFloat(0.9 / peak);
+        scale.limited = true;
+        scale.limit = toFloat(0.9 / peak);
         for (int i = 0; i < count; ++i)
-            data[i] = toFloat(static_cast<double>(scale) * data[i]);
+            data[i] = toFloat(static_cast<double>(scale.limit) * data[i]);
     }
+    return scale;
+}
+
+float Wave1::MixScale::apply(float sample) const
+{
+    if (sum == 0.0f)
+        return 0.0f;
+    const float normalised = toFloat(static_cast<double>(sample) / sum * max);
+    return limited ? toFloat(static_cast<double>(limit) * normalised) : normalised;
 }
 
 void Wave1::applyTimeEnvelope(const Wave1& source)
@@ -138,22 +150,22 @@ void Wave1::applyTimeEnvelope(const Wave1& source)
     applyTimeEnvelopeOf(curve(timeEnv, timeCount), source);
 }
 
-void Wave1::applyTimeEnvelopeOf(std::span<const float> envelope, const Wave1& source)
+void Wave1::applyTimeEnvelopeOf(std::span<const float> envelope, const Wave1& source, SoundEnding ending)
 {
     const int n = count;
     const int columns = static_cast<int>(envelope.size());
     if (columns < 1 || n < 1)
         return;
     auto sourceSample = [&](int k) -> double { return k < source.count ? source.data[k] : 0.0; };
-    const int segment = n / columns;
-    const int lastSegmentEnd = segment * columns - 1;
+    const ColumnTiming timing(n, rate, columns);
+    const int lastSegmentEnd = std::min(timing.remainderBegin(), n) - 1;
     for (int i = 0; i < columns; ++i)
-        for (int j = 0; j < segment; ++j) {
-            const int k = segment * i + j;
+        for (int k = timing.begin(i); k < std::min(timing.begin(i + 1), n); ++k)
             data[k] = toFloat(static_cast<double>(envelope[i]) * sourceSample(k));
-        }
-    const Line fade = lineThrough(lastSegmentEnd, envelope[columns - 1], n - 1, 0.0f);
+    const float last = envelope[columns - 1];
+    const Line fade = ending == SoundEnding::hold ? Line{0, last, 0.0} : lineThrough(lastSegmentEnd, last, n - 1, 0.0f);
     for (int k = std::max(lastSegmentEnd, 0); k < n; ++k)
         data[k] = toFloat(fade.at(k) * sourceSample(k));
-    data[n - 1] = 0.0f;
+    if (ending == SoundEnding::fade)
+        data[n - 1] = 0.0f;
 }

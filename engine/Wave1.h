@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SoundEnding.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -50,15 +52,27 @@ public:
     // Scales by the levels of the global `partials` and limits the highest
     // sample to 0.9: normaliseBy with partials.sumAndMax.
     void normalise();
+    // How a mix was normalised: each sample divided by the levels' sum and
+    // multiplied by their largest, then, when the highest sample passed 0.9,
+    // scaled by `limit`. apply() does the same to a sample rendered apart.
+    struct MixScale {
+        float sum = 0.0f;
+        float max = 0.0f;
+        bool limited = false;
+        float limit = 1.0f;
+        float apply(float sample) const;
+    };
     // normalise with the levels' sum and max given, so that a render of a
     // snapshot (see levelTotals in Partial.h) is scaled by the snapshot's
     // levels, not by whatever the live list holds meanwhile.
-    void normaliseBy(float sum, float max);
+    MixScale normaliseBy(float sum, float max);
     // This buffer = source shaped by the time envelope curve.
     void applyTimeEnvelope(const Wave1& source);
     // The same with the envelope given, one gain per column; with no column
-    // the buffer is left as it is.
-    void applyTimeEnvelopeOf(std::span<const float> envelope, const Wave1& source);
+    // the buffer is left as it is. Held, the last column's gain holds to the
+    // end instead of fading to silence.
+    void applyTimeEnvelopeOf(std::span<const float> envelope, const Wave1& source,
+                             SoundEnding ending = SoundEnding::fade);
 
     // Plays the buffer on the default output device and returns when it has
     // been heard. Defined by the audio module, so that the engine itself

@@ -156,16 +156,22 @@ void LiveInstrument::work()
     // Renders wait; the sound and the window never do.
     lowerThisThreadsPriority();
     long planFor = 0;
+    // The notes of one design share what the renderer computes once.
+    std::shared_ptr<const NoteDesign> current;
+    std::unique_ptr<NoteRenderer> renderer;
     while (!stopping.load()) {
         (void)wake.try_acquire_for(idleWake);
         freeRetired();
-        std::shared_ptr<const NoteDesign> current;
         long id = 0;
         {
             std::lock_guard<std::mutex> guard(designLock);
+            if (current != design)
+                renderer.reset();
             current = design;
             id = designId.load();
         }
+        if (renderer == nullptr)
+            renderer = std::make_unique<NoteRenderer>(*current, outputRate);
         if (planFor != id) {
             plan.restart();
             planFor = id;
@@ -173,7 +179,7 @@ void LiveInstrument::work()
         // One note at a time, then a fresh look at what is wanted most.
         const int note = nextNote(id);
         if (note >= 0) {
-            render(note, current, id);
+            render(note, *renderer, id);
             wake.release();
         }
     }
@@ -216,7 +222,7 @@ NotePlan::Notes LiveInstrument::readyNotes(long id) const
     return ready;
 }
 
-void LiveInstrument::render(int note, const std::shared_ptr<const NoteDesign>& noteDesign, long id)
+void LiveInstrument::render(int note, NoteRenderer& renderer, long id)
 {
     RenderProgress progress;
     {
@@ -225,7 +231,7 @@ void LiveInstrument::render(int note, const std::shared_ptr<const NoteDesign>& n
             return;
         activeRender = &progress;
     }
-    std::unique_ptr<NoteSample> sample = makeNoteSample(*noteDesign, note, outputRate, id, {0, &progress});
+    std::unique_ptr<NoteSample> sample = makeNoteSample(renderer, note, id, {0, &progress});
     {
         std::lock_guard<std::mutex> guard(designLock);
         activeRender = nullptr;

@@ -88,7 +88,7 @@ private:
     int nextNote(long designId);
     std::vector<int> recentlyPlayed() const;
     NotePlan::Notes readyNotes(long designId) const;
-    void render(int note, const std::shared_ptr<const NoteDesign>& design, long designId);
+    void render(int note, NoteRenderer& renderer, long designId);
     void handOver(std::unique_ptr<NoteSample> sample, long designId);
     void freeRetired();
     void takeNewDesign();

@@ -1,21 +1,33 @@
 #include "NoteSampleMaker.h"
 
-#include "Resampler.h"
-#include "Wave1.h"
+#include "NoteSustain.h"
 
-#include <span>
-
-std::unique_ptr<NoteSample> makeNoteSample(const NoteDesign& design, int note, int rate, long designId,
+std::unique_ptr<NoteSample> makeNoteSample(NoteRenderer& renderer, int note, long designId,
                                            const RenderOptions& options)
 {
-    Wave1 sound;
-    if (!renderNote(design, note, sound, options))
+    const NoteDesign& design = renderer.design();
+    const bool held = sustains(design, noteTones(design, note, renderer.rate()));
+    RenderedNote rendered;
+    if (!renderer.render(note, rendered, options, held ? SoundEnding::hold : SoundEnding::fade))
         return nullptr;
     auto sample = std::make_unique<NoteSample>();
     sample->note = note;
     sample->designId = designId;
-    sample->rate = rate;
-    sample->samples = resampleSound(std::span<const float>(sound.data.get(), static_cast<size_t>(sound.count)),
-                                    sound.rate, rate);
+    sample->rate = renderer.rate();
+    const Wave1& second = rendered.sound;
+    sample->samples.assign(second.data.get(), second.data.get() + second.count);
+    if (held) {
+        const SustainLoop loop = sustainLoopOf(design, rendered, renderer.rate(), sustainGuardSamples);
+        sample->loopStart = sample->samples.size();
+        sample->loopLength = static_cast<std::size_t>(loop.length);
+        sample->samples.insert(sample->samples.end(), loop.samples.begin(), loop.samples.end());
+    }
     return sample;
+}
+
+std::unique_ptr<NoteSample> makeNoteSample(const NoteDesign& design, int note, int rate, long designId,
+                                           const RenderOptions& options)
+{
+    NoteRenderer renderer(design, rate);
+    return makeNoteSample(renderer, note, designId, options);
 }

@@ -259,29 +259,42 @@ void VoiceEngine::mix(Voice& voice, float* out, int frames)
         voice = Voice{};
         return;
     }
-    const std::vector<float>& samples = voice.sample->samples;
-    const std::size_t left = samples.size() - std::min(voice.position, samples.size());
-    const int n = static_cast<int>(std::min<std::size_t>(left, static_cast<std::size_t>(frames)));
-    const float* source = samples.data() + voice.position;
+    const NoteSample& sample = *voice.sample;
+    const std::size_t end = sample.soundEnd();
+    for (int done = 0; done < frames;) {
+        if (voice.position >= end) {
+            if (sample.loopLength == 0) {
+                voice = Voice{};  // the note's second is over
+                return;
+            }
+            voice.position -= sample.loopLength;  // held: round the sustain loop again
+        }
+        const int n = static_cast<int>(std::min<std::size_t>(end - voice.position, static_cast<std::size_t>(frames - done)));
+        if (!mixStretch(voice, sample.samples.data() + voice.position, out + done, n)) {
+            voice = Voice{};  // faded out
+            return;
+        }
+        voice.position += static_cast<std::size_t>(n);
+        done += n;
+    }
+    if (voice.position >= end && sample.loopLength == 0)
+        voice = Voice{};
+}
+
+bool VoiceEngine::mixStretch(Voice& voice, const float* source, float* out, int n)
+{
     if (voice.stage != Stage::releasing) {
         for (int i = 0; i < n; ++i)
             out[i] += source[i] * voice.gain;
-    } else {
-        float fade = voice.fade;
-        int i = 0;
-        for (; i < n && fade > 0.0f; ++i) {
-            out[i] += source[i] * (voice.gain * fade);
-            fade -= voice.fadeStep;
-        }
-        voice.fade = fade;
-        if (fade <= 0.0f) {
-            voice = Voice{};
-            return;
-        }
+        return true;
     }
-    voice.position += static_cast<std::size_t>(n);
-    if (voice.position >= samples.size())
-        voice = Voice{};  // the note's second is over
+    float fade = voice.fade;
+    for (int i = 0; i < n && fade > 0.0f; ++i) {
+        out[i] += source[i] * (voice.gain * fade);
+        fade -= voice.fadeStep;
+    }
+    voice.fade = fade;
+    return fade > 0.0f;
 }
 
 // The voices mix into a buffer of the engine's own, a stretch at a time,

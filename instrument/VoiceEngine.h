@@ -6,8 +6,9 @@
 // touches a file; every array it uses is made by the constructor.
 //
 // A note-on starts a voice on the note's sample from its first frame; a
-// note-off fades it to silence over the release time; a note still held at
-// the end of its sample simply ends there. A note let go of before its
+// note-off fades it to silence over the release time. A note still held at
+// the end of its second goes round its sample's sustain loop until it is
+// let go of, or, with no loop, simply ends there. A note let go of before its
 // sample came never sounds (unless the sustain pedal holds it), and a key
 // struck again while its note waits replaces the waiting note. The velocity sets the voice's gain
 // (VelocityLaw.h). With every voice busy, the oldest note gives way: it
@@ -121,6 +122,8 @@ private:
     void letGoWaiting(Voice& voice);
     void start(Voice& voice);
     void mix(Voice& voice, float* out, int frames);
+    // Adds n samples of one voice; false once its release has faded out.
+    bool mixStretch(Voice& voice, const float* source, float* out, int n);
     // The mix times the output gain, held within full scale, into `out`.
     void writeOutput(float* out, int frames);
     bool inUse(const NoteSample* sample) const;

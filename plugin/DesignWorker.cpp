@@ -43,7 +43,7 @@ long DesignWorker::reset()
 long DesignWorker::takeDesign(const std::string& newText, const std::string& newPath, const std::string& fileName,
                         const std::string& description)
 {
-    auto design = std::make_shared<const NoteDesign>(noteDesignOf(parsePatch(newText, fileName)));
+    auto design = std::make_shared<Current>(noteDesignOf(parsePatch(newText, fileName)), rate);
     // The reader takes no NUL inside a number, so the design ends before the
     // first one: what follows it is never read, and the saved text (a
     // string, which a NUL would end) keeps everything that is.
@@ -70,7 +70,7 @@ std::string DesignWorker::name() const
 
 const NoteSample* DesignWorker::render(int note, long wantedDesign, std::uint64_t interruptionsSeen)
 {
-    std::shared_ptr<const NoteDesign> toRender;
+    std::shared_ptr<Current> toRender;
     {
         std::lock_guard<std::mutex> guard(lock);
         if (wantedDesign != id)
@@ -79,7 +79,7 @@ const NoteSample* DesignWorker::render(int note, long wantedDesign, std::uint64_
     }
     RenderProgress progress;
     progress.cancelWhenChanged(interruptCount, interruptionsSeen);
-    std::unique_ptr<NoteSample> sample = makeNoteSample(*toRender, note, rate, wantedDesign, {0, &progress});
+    std::unique_ptr<NoteSample> sample = makeNoteSample(toRender->renderer, note, wantedDesign, {0, &progress});
     if (sample == nullptr)
         return nullptr;
     std::lock_guard<std::mutex> guard(lock);

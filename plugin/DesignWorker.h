@@ -73,6 +73,14 @@ private:
     std::string text;
     std::string path;
     std::string named;
-    std::shared_ptr<const NoteDesign> current;
+    // The design and its renderer, which its notes share; the worker's own.
+    struct Current {
+        explicit Current(NoteDesign noteDesign, int rate) : design(std::move(noteDesign)), renderer(design, rate) {}
+        Current(const Current&) = delete;
+        Current& operator=(const Current&) = delete;
+        NoteDesign design;
+        NoteRenderer renderer;
+    };
+    std::shared_ptr<Current> current;
     std::vector<std::unique_ptr<NoteSample>> made;
 };

@@ -15,7 +15,7 @@ std::string instrumentSummary(const SamplerInstrument& instrument)
 {
     return std::to_string(instrument.notes.size()) + (instrument.notes.size() == 1 ? " note" : " notes") + " from " +
            noteName(instrument.range.low) + " to " + noteName(instrument.range.high) + ", " +
-           stepText(instrument.step) + ", one second each at " + std::to_string(noteSampleRate) + " Hz";
+           stepText(instrument.step) + ", one second each at " + std::to_string(designRate) + " Hz";
 }
 
 std::string instrumentName(const std::filesystem::path& designFile, const std::filesystem::path& instrumentFile)
@@ -36,7 +36,7 @@ std::optional<SamplerInstrument> renderInstrument(const Patch& design, const std
     options.progress = progress != nullptr ? &progress->noteProgress() : nullptr;
     for (const KeyZone& zone : zones) {
         SampledNote sampled{zone, Wave1()};
-        if (!renderNote(notes, zone.root, sampled.sound, options))
+        if (!renderNote(notes, zone.root, designRate, sampled.sound, options))
             return std::nullopt;
         instrument.notes.push_back(std::move(sampled));
         if (progress != nullptr)

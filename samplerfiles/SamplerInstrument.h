@@ -19,7 +19,7 @@ struct Patch;
 
 struct SampledNote {
     KeyZone zone;
-    Wave1 sound;  // renderNote at zone.root: noteSampleCount samples at noteSampleRate
+    Wave1 sound;  // renderNote at zone.root: designRate samples at designRate
 };
 
 struct SamplerInstrument {

@@ -112,9 +112,9 @@ TEST_F(NoteRenderTest, AtTheDesignsOwnPitchANoteIsTheDesignsSound)
     renderDesignInTheModel(patch);
 
     Wave1 note;
-    ASSERT_TRUE(renderNote(noteDesignOf(patch), 57, note, {2}));
-    EXPECT_EQ(note.count, noteSampleCount);
-    EXPECT_EQ(note.rate, noteSampleRate);
+    ASSERT_TRUE(renderNote(noteDesignOf(patch), 57, designRate, note, {2}));
+    EXPECT_EQ(note.count, designRate);
+    EXPECT_EQ(note.rate, designRate);
     EXPECT_TRUE(sameBits(note, outWave));
 }
 
@@ -129,14 +129,14 @@ TEST_F(NoteRenderTest, ATransposedPartialKeepsItsOwnLevelsAndSoundsAtTheNote)
     const NoteDesign design = noteDesignOf(patch);
 
     const int note = 83;  // B5, 987.77 Hz: a little below the design's pitch
-    const std::vector<PartialTone> tones = noteTones(design, note);
+    const std::vector<PartialTone> tones = noteTones(design, note, designRate);
     ASSERT_EQ(tones.size(), 1u);
     EXPECT_EQ(tones[0].freq, static_cast<float>(1000.0 * noteFrequency(note) / 1000.0));
     EXPECT_EQ(tones[0].startLevel, 0.5f);
     EXPECT_EQ(tones[0].endLevel, 0.0f);
 
     Wave1 wave;
-    ASSERT_TRUE(renderNote(design, note, wave));
+    ASSERT_TRUE(renderNote(design, note, designRate, wave));
     // The engine's running time gains 46 ppm over the first half second.
     EXPECT_NEAR(crossingRate(wave, 0, 11025), noteFrequency(note), noteFrequency(note) * 1e-4);
     EXPECT_GT(peak(wave, 0, 2000), 0.5f);
@@ -150,18 +150,18 @@ TEST_F(NoteRenderTest, PartialsThatWouldReachHalfTheRateAreLeftOutAndTheRestNorm
         point.ratio = 1.01f;
     const NoteDesign design = noteDesignOf(patch);
     const int note = 120;  // 8372 Hz: only the fundamental fits below 11025 Hz
-    const std::vector<PartialTone> tones = noteTones(design, note);
+    const std::vector<PartialTone> tones = noteTones(design, note, designRate);
     ASSERT_EQ(tones.size(), 1u);
     EXPECT_LT(tones[0].freq * 1.01, 11025.0);
 
     // 10916 Hz of the 1 Hz fundamental at ratio 1.01 reaches 11025 Hz: left out.
-    EXPECT_EQ(noteTones(design, 125).size(), 0u);
+    EXPECT_EQ(noteTones(design, 125, designRate).size(), 0u);
 
     // Normalised by the one partial kept, not by all 4999: it is heard.
     Wave1 wave;
-    ASSERT_TRUE(renderNote(design, note, wave));
+    ASSERT_TRUE(renderNote(design, note, designRate, wave));
     EXPECT_GT(peak(wave, 0, 22050), 0.5f);
-    ASSERT_TRUE(renderNote(design, 125, wave));
+    ASSERT_TRUE(renderNote(design, 125, designRate, wave));
     EXPECT_EQ(peak(wave, 0, 22050), 0.0f);
 }
 
@@ -170,6 +170,6 @@ TEST_F(NoteRenderTest, ADesignWithNothingToSoundGivesSilence)
     Patch patch = seriesPatch(5000.0f);  // no partial below 5000 Hz
     patch.pitch = 0.0f;
     Wave1 wave;
-    ASSERT_TRUE(renderNote(noteDesignOf(patch), 60, wave));
+    ASSERT_TRUE(renderNote(noteDesignOf(patch), 60, designRate, wave));
     EXPECT_EQ(peak(wave, 0, wave.count), 0.0f);
 }

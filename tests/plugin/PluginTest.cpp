@@ -122,7 +122,7 @@ TEST(Plugin, NotesStartAndEndAtTheirOwnFramesInsideEachBlock)
         heard.insert(heard.end(), out.begin(), out.end());
     }
 
-    // Each note is its converted render from its note-on frame, times its
+    // Each note is its render from its note-on frame, times its
     // velocity's gain, fading in a straight line over the release time from
     // its note-off frame.
     struct Strike {
@@ -164,17 +164,15 @@ TEST(Plugin, NotesStartAndEndAtTheirOwnFramesInsideEachBlock)
         << "every note has faded out";
 }
 
-TEST(Plugin, PlaysTheConvertedRenderOfEachNoteAtEveryCommonRate)
+TEST(Plugin, PlaysTheRenderOfEachNoteAtEveryCommonRateAndHoldsItWhileTheKeyIsDown)
 {
     const NoteDesign design = createDesign();
-    for (int rate : {44100, 48000, 88200, 96000}) {
+    for (int rate : {22050, 44100, 48000, 88200, 96000}) {
         PluginHost host(rate);
         const std::vector<float> expected = noteSound(design, 69, rate);
-        ASSERT_EQ(expected.size(), static_cast<size_t>(rate)) << "one second at " << rate << " Hz";
-        const std::vector<float> heard = heardFromOnset(host, 69, expected.size() + 512);
-        expectSameSound({heard.begin(), heard.begin() + rate}, expected, 1.0f, std::to_string(rate) + " Hz");
-        EXPECT_TRUE(std::all_of(heard.begin() + rate, heard.end(), [](float x) { return x == 0.0f; }))
-            << "the note ends with its second, at " << rate << " Hz";
+        ASSERT_GT(expected.size(), static_cast<size_t>(rate)) << "one second and its sustain at " << rate << " Hz";
+        const std::vector<float> heard = heardFromOnset(host, 69, static_cast<size_t>(rate) + 4096);
+        expectSameSound(heard, expected, 1.0f, std::to_string(rate) + " Hz");
     }
 }
 

@@ -18,10 +18,10 @@
 namespace fs = std::filesystem;
 
 inline constexpr int hostRate = 48000;
-// The converter keeps within 2^-28 of full scale (Resampler.h); a played
-// note may differ from the converted render by no more than the rounding of
-// a single-precision sample at full scale.
-inline constexpr float conversionPrecision = 1.0f / (1 << 24);
+// A played note is its render times the velocity's gain and the level's,
+// each rounded to single precision: no further than that rounding at full
+// scale from the render times those gains.
+inline constexpr float playedPrecision = 1.0f / (1 << 24);
 inline const fs::path examples = TONALIS1_EXAMPLES_DIR;
 
 inline NoteDesign createDesign()
@@ -34,7 +34,7 @@ inline NoteDesign designOfFile(const fs::path& path)
     return noteDesignOf(readPatchFile(path));
 }
 
-// The note as the instrument's converter makes it at the rate.
+// The note as the instrument renders it at the rate, its sustain loop after it.
 inline std::vector<float> noteSound(const NoteDesign& design, int note, int rate)
 {
     return makeNoteSample(design, note, rate, 0)->samples;
@@ -75,6 +75,6 @@ inline void expectSameSound(const std::vector<float>& heard, const std::vector<f
     ASSERT_LE(heard.size(), expected.size()) << what;
     ASSERT_FALSE(heard.empty()) << what << ": never heard";
     for (std::size_t k = 0; k < heard.size(); ++k)
-        ASSERT_NEAR(heard[k], expected[k] * gain, conversionPrecision) << what << ", frame " << k;
+        ASSERT_NEAR(heard[k], expected[k] * gain, playedPrecision) << what << ", frame " << k;
 }
 

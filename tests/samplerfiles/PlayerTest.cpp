@@ -233,7 +233,7 @@ TEST_F(PlayerTest, FluidsynthPlaysEveryKeyAtItsPitchFromTheNearestSample)
         int playedRoot = -1;
         double closest = 1e9;
         for (int root = keys.low; root <= keys.high; root += step) {
-            const double expected = noteSampleCount / std::pow(2.0, (note.key - root) / 12.0);
+            const double expected = designRate / std::pow(2.0, (note.key - root) / 12.0);
             if (std::fabs(length - expected) < closest) {
                 closest = std::fabs(length - expected);
                 playedRoot = root;

@@ -37,7 +37,7 @@ inline Patch bellDesign()
 inline std::vector<std::int16_t> noteAsPlayed(const Patch& design, int note)
 {
     Wave1 sound;
-    renderNote(noteDesignOf(design), note, sound);
+    renderNote(noteDesignOf(design), note, designRate, sound);
     return sound.toPcm16(32767);
 }
 

@@ -110,7 +110,7 @@ std::vector<std::int16_t> wav16Samples(const fs::path& path)
     std::vector<std::int16_t> samples(static_cast<size_t>(info.frames));
     const sf_count_t read = sf_read_short(file, samples.data(), info.frames);
     sf_close(file);
-    if (info.format != (SF_FORMAT_WAV | SF_FORMAT_PCM_16) || info.channels != 1 || info.samplerate != noteSampleRate ||
+    if (info.format != (SF_FORMAT_WAV | SF_FORMAT_PCM_16) || info.channels != 1 || info.samplerate != designRate ||
         read != info.frames)
         return {};
     return samples;

@@ -103,13 +103,13 @@ TEST(SoundFontFile, IsARiffSoundFontWithEveryListItsTerminalRecordsAndTheExactNo
 
     const std::vector<Chunk> sdta = listOf(lists[1], "sdta");
     ASSERT_EQ(idsOf(sdta), std::vector<std::string>{"smpl"});
-    constexpr size_t stride = noteSampleCount + 46;
+    constexpr size_t stride = designRate + 46;
     ASSERT_EQ(sdta[0].body.size(), 2 * stride * n);
     for (size_t i = 0; i < n; ++i) {
         SCOPED_TRACE(noteName(zones[i].root));
         const std::vector<std::int16_t> meant = noteAsPlayed(design, zones[i].root);
         EXPECT_EQ(std::memcmp(sdta[0].body.data() + 2 * stride * i, meant.data(), 2 * meant.size()), 0);
-        EXPECT_EQ(sdta[0].body.substr(2 * (stride * i + noteSampleCount), 2 * 46), std::string(2 * 46, '\0'));
+        EXPECT_EQ(sdta[0].body.substr(2 * (stride * i + designRate), 2 * 46), std::string(2 * 46, '\0'));
     }
 
     const std::vector<Chunk> pdta = listOf(lists[2], "pdta");
@@ -160,7 +160,7 @@ TEST(SoundFontFile, IsARiffSoundFontWithEveryListItsTerminalRecordsAndTheExactNo
         const std::string_view header = shdr[i];
         EXPECT_EQ(nameAt(header), "bell " + noteName(zones[i].root));
         EXPECT_EQ(le32(header, 20), stride * i);
-        EXPECT_EQ(le32(header, 24), stride * i + noteSampleCount);
+        EXPECT_EQ(le32(header, 24), stride * i + designRate);
         EXPECT_EQ(le32(header, 36), 22050u);
         EXPECT_EQ(static_cast<unsigned char>(header[40]), zones[i].root);
         EXPECT_EQ(header[41], 0) << "pitch correction";

@@ -11,7 +11,12 @@ namespace {
 constexpr unsigned char noteOffStatus = 0x80;
 constexpr unsigned char noteOnStatus = 0x90;
 constexpr unsigned char controlStatus = 0xB0;
+constexpr unsigned char pitchBendStatus = 0xE0;
 constexpr unsigned char sustainPedal = 64;
+constexpr unsigned char resetControllers = 121;
+// A voice back from a bend runs at most this much longer a stretch to come
+// back onto a whole sample: under 2 cents, for under 20 ms.
+constexpr double realignSeconds = 0.02;
 constexpr unsigned char allSoundOff = 120;
 constexpr unsigned char allNotesOff = 123;
 
@@ -30,8 +35,10 @@ float heldToFullScale(float value)
 
 VoiceEngine::VoiceEngine(int rate)
     : sampleRate(rate), releaseFrames(framesOf(defaultReleaseSeconds)), giveWayFrames(framesOf(giveWaySeconds)),
-      gainGlideFrames(framesOf(gainGlideSeconds))
+      gainGlideFrames(framesOf(gainGlideSeconds)), interpolator(SincInterpolator::shared()),
+      realignStep(1.0 / (realignSeconds * rate))
 {
+    channels.fill(ChannelPitch(rate));
 }
 
 int VoiceEngine::framesOf(double seconds) const
@@ -58,7 +65,7 @@ void VoiceEngine::setTransposition(int semitones)
     transposition = semitones;
 }
 
-void VoiceEngine::noteOn(int key, int velocity)
+void VoiceEngine::noteOn(int key, int velocity, int channel)
 {
     if (velocity <= 0) {
         noteOff(key);
@@ -83,6 +90,7 @@ void VoiceEngine::noteOn(int key, int velocity)
     *voice = Voice{};
     voice->key = key;
     voice->note = note;
+    voice->channel = channel & (channelCount - 1);
     voice->gain = velocityGain(velocity);
     voice->order = ++started;
     voice->sample = table[static_cast<size_t>(note)];
@@ -163,18 +171,25 @@ void VoiceEngine::handleMidi(const unsigned char* bytes, std::size_t size)
     if (size < 3)
         return;
     const unsigned char status = bytes[0] & 0xF0;
+    const int channel = bytes[0] & 0x0F;
     const int data1 = bytes[1] & 0x7F;
     const int data2 = bytes[2] & 0x7F;
     if (status == noteOnStatus)
-        noteOn(data1, data2);
+        noteOn(data1, data2, channel);
     else if (status == noteOffStatus)
         noteOff(data1);
+    else if (status == pitchBendStatus)
+        channels[static_cast<size_t>(channel)].pitchBend(data1 | data2 << 7);
     else if (status == controlStatus && data1 == sustainPedal)
         setSustain(data2 >= 64);
     else if (status == controlStatus && data1 == allSoundOff)
         silenceAll();
     else if (status == controlStatus && data1 == allNotesOff)
         releaseAll();
+    else if (status == controlStatus)
+        channels[static_cast<size_t>(channel)].controller(data1, data2);
+    if (status == controlStatus && data1 == resetControllers)
+        setSustain(false);
 }
 
 VoiceEngine::Voice* VoiceEngine::freeVoice()
@@ -215,7 +230,8 @@ void VoiceEngine::release(Voice& voice, int frames)
 // the key was let go of under the sustain pedal, by the pedal.
 void VoiceEngine::start(Voice& voice)
 {
-    voice.position = 0;
+    voice.position = 0.0;
+    voice.wentRound = false;
     voice.stage = std::exchange(voice.sustainOnStart, false) ? Stage::sustained : Stage::held;
 }
 
@@ -259,26 +275,106 @@ void VoiceEngine::mix(Voice& voice, float* out, int frames)
         voice = Voice{};
         return;
     }
+    if (!playsAsRendered(voice)) {
+        const auto channel = static_cast<size_t>(voice.channel);
+        mixBent(voice, speedsReady.test(channel) ? channelSpeeds[channel].data() : nullptr, out, frames);
+        return;
+    }
     const NoteSample& sample = *voice.sample;
     const std::size_t end = sample.soundEnd();
+    auto position = static_cast<std::size_t>(voice.position);
     for (int done = 0; done < frames;) {
-        if (voice.position >= end) {
+        if (position >= end) {
             if (sample.loopLength == 0) {
                 voice = Voice{};  // the note's second is over
                 return;
             }
-            voice.position -= sample.loopLength;  // held: round the sustain loop again
+            position -= sample.loopLength;  // held: round the sustain loop again
+            voice.wentRound = true;
         }
-        const int n = static_cast<int>(std::min<std::size_t>(end - voice.position, static_cast<std::size_t>(frames - done)));
-        if (!mixStretch(voice, sample.samples.data() + voice.position, out + done, n)) {
+        const int n = static_cast<int>(std::min<std::size_t>(end - position, static_cast<std::size_t>(frames - done)));
+        if (!mixStretch(voice, sample.samples.data() + position, out + done, n)) {
             voice = Voice{};  // faded out
             return;
         }
-        voice.position += static_cast<std::size_t>(n);
+        position += static_cast<std::size_t>(n);
         done += n;
     }
-    if (voice.position >= end && sample.loopLength == 0)
+    voice.position = static_cast<double>(position);
+    if (position >= end && sample.loopLength == 0)
         voice = Voice{};
+}
+
+bool VoiceEngine::playsAsRendered(const Voice& voice) const
+{
+    return !speedsReady.test(static_cast<size_t>(voice.channel)) && voice.position == std::floor(voice.position);
+}
+
+// A bent voice reads between its samples at its channel's speeds; one whose
+// channel has come back straight runs a little fast until it lands on a
+// whole sample, from where it plays its samples as rendered again.
+void VoiceEngine::mixBent(Voice& voice, const double* speeds, float* out, int n)
+{
+    const NoteSample& sample = *voice.sample;
+    const auto end = static_cast<double>(sample.soundEnd());
+    auto at = [&](long k) { return sampleAt(voice, k); };
+    for (int i = 0; i < n; ++i) {
+        double speed = 1.0;
+        if (speeds != nullptr) {
+            speed = speeds[i];
+        } else {
+            const double left = std::ceil(voice.position) - voice.position;
+            speed = 1.0 + std::min(left, realignStep);
+        }
+        float gain = voice.gain;
+        if (voice.stage == Stage::releasing) {
+            if (voice.fade <= 0.0f) {
+                voice = Voice{};
+                return;
+            }
+            gain *= voice.fade;
+            voice.fade -= voice.fadeStep;
+        }
+        out[i] += interpolator.valueAt(voice.position, speed, at) * gain;
+        voice.position += speed;
+        if (speeds == nullptr && std::fabs(voice.position - std::round(voice.position)) < 1e-9)
+            voice.position = std::round(voice.position);
+        if (voice.position >= end) {
+            if (sample.loopLength == 0) {
+                voice = Voice{};
+                return;
+            }
+            voice.position -= static_cast<double>(sample.loopLength);
+            voice.wentRound = true;
+        }
+    }
+}
+
+// Sample k of a voice's note: past the loop's end the loop again, and
+// before its start, once the voice has gone round, the loop's end.
+float VoiceEngine::sampleAt(const Voice& voice, long k) const
+{
+    const NoteSample& sample = *voice.sample;
+    if (k < 0)
+        return 0.0f;
+    auto index = static_cast<std::size_t>(k);
+    if (sample.loopLength > 0) {
+        if (index >= sample.soundEnd())
+            index = sample.loopStart + (index - sample.loopStart) % sample.loopLength;
+        else if (voice.wentRound && index < sample.loopStart)
+            index += sample.loopLength;
+    }
+    return index < sample.samples.size() ? sample.samples[index] : 0.0f;
+}
+
+void VoiceEngine::prepareSpeeds(int n)
+{
+    for (int channel = 0; channel < channelCount; ++channel) {
+        ChannelPitch& pitch = channels[static_cast<size_t>(channel)];
+        speedsReady.set(static_cast<size_t>(channel), !pitch.isStraight());
+        if (!pitch.isStraight())
+            pitch.speeds(channelSpeeds[static_cast<size_t>(channel)].data(), n);
+    }
 }
 
 bool VoiceEngine::mixStretch(Voice& voice, const float* source, float* out, int n)
@@ -305,6 +401,7 @@ void VoiceEngine::render(float* out, int frames)
     for (int done = 0; done < frames;) {
         const int n = std::min(frames - done, mixFrames);
         std::fill_n(mixBuffer.begin(), n, 0.0f);
+        prepareSpeeds(n);
         for (Voice& voice : voices)
             if (voice.stage != Stage::idle && voice.stage != Stage::waiting)
                 mix(voice, mixBuffer.data(), n);

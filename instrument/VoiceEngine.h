@@ -26,7 +26,9 @@
 // for a note whose sample is not there yet waits for it and starts when it
 // comes.
 
+#include "ChannelPitch.h"
 #include "NoteSample.h"
+#include "SincInterpolator.h"
 #include "SpscQueue.h"
 
 #include <array>
@@ -53,16 +55,19 @@ public:
 
     int rate() const { return sampleRate; }
 
-    // The note played is key + transposition; velocity 0 is a note-off.
-    void noteOn(int key, int velocity);
+    // The note played is key + transposition; velocity 0 is a note-off. The
+    // channel's wheels bend it.
+    void noteOn(int key, int velocity, int channel = 0);
     void noteOff(int key);
     void setSustain(bool down);
     // All notes off: every held and sustained note is released.
     void releaseAll();
     // All sound off: every voice fades out within giveWaySeconds.
     void silenceAll();
-    // A MIDI message on any channel: note on and off, sustain (CC 64),
-    // all sound off (CC 120), all notes off (CC 123); others are ignored.
+    // A MIDI message on any channel: note on and off, sustain (CC 64), all
+    // sound off (CC 120), all notes off (CC 123), and what bends a channel's
+    // notes (ChannelPitch.h): pitch bend, the mod wheel (CC 1), RPN 0 and
+    // reset all controllers (CC 121); others are ignored.
     void handleMidi(const unsigned char* bytes, std::size_t size);
 
     void setReleaseSeconds(double seconds);
@@ -107,7 +112,9 @@ private:
         int note = -1;  // what it plays
         Stage stage = Stage::idle;
         bool sustainOnStart = false;  // let go of under the sustain pedal while it waited
-        std::size_t position = 0;
+        int channel = 0;              // whose wheels bend it
+        double position = 0.0;        // in samples; whole while it plays as rendered
+        bool wentRound = false;       // has gone round its sustain loop
         float gain = 0.0f;
         float fade = 1.0f;       // the release's share of the gain
         float fadeStep = 0.0f;   // taken off fade per frame while releasing
@@ -124,6 +131,14 @@ private:
     void mix(Voice& voice, float* out, int frames);
     // Adds n samples of one voice; false once its release has faded out.
     bool mixStretch(Voice& voice, const float* source, float* out, int n);
+    // Adds n samples of a voice read between its samples, at `speeds` (or,
+    // with none, at the speeds that bring it back onto a whole sample).
+    void mixBent(Voice& voice, const double* speeds, float* out, int n);
+    float sampleAt(const Voice& voice, long n) const;
+    // Whether a voice plays its samples as rendered, one per frame.
+    bool playsAsRendered(const Voice& voice) const;
+    // The speeds of every channel a bent voice needs, for the next n frames.
+    void prepareSpeeds(int n);
     // The mix times the output gain, held within full scale, into `out`.
     void writeOutput(float* out, int frames);
     bool inUse(const NoteSample* sample) const;
@@ -144,7 +159,13 @@ private:
     long currentDesign = 0;
     std::uint64_t started = 0;
     static constexpr int mixFrames = 256;
+    static constexpr int channelCount = 16;
     std::array<float, mixFrames> mixBuffer{};
+    std::array<ChannelPitch, channelCount> channels;
+    std::array<std::array<double, mixFrames>, channelCount> channelSpeeds{};
+    std::bitset<channelCount> speedsReady;
+    const SincInterpolator& interpolator;
+    double realignStep;  // the most a voice runs fast to come back onto a whole sample
     std::array<Voice, voiceCount> voices;
     std::array<Voice, fadeCount> fades;
     std::array<const NoteSample*, noteCount> table{};

@@ -66,13 +66,14 @@ test-sanitized:
 	@cd $(BUILD_DIR)-sanitized && ctest -L 'core|gui' --output-on-failure -j $(JOBS)
 
 # The instrument's tests once more, built with ThreadSanitizer: notes from
-# one thread, edits from another, the worker and the audio blocks between.
+# one thread, edits from another, the worker and the audio blocks between;
+# and instances of the plugin rendering at once on workers of their own.
 test-threads:
 	@echo "== Building the instrument's tests with ThreadSanitizer into $(BUILD_DIR)-threads/"
 	@cmake -S . -B $(BUILD_DIR)-threads -DTONALIS1_THREAD_SANITIZE=ON -DTONALIS1_GUI=OFF -DBUILD_TESTING=ON $(CMAKE_FLAGS) > /dev/null
-	@$(call quiet_build,$(BUILD_DIR)-threads,instrument_tests)
-	@echo "== Testing the instrument once more, under ThreadSanitizer"
-	@cd $(BUILD_DIR)-threads && TSAN_OPTIONS=halt_on_error=1 ctest -L core -R 'VoiceEngine|LiveInstrument|RandomPlaying|NotePlan' --output-on-failure -j $(JOBS)
+	@$(call quiet_build,$(BUILD_DIR)-threads,instrument_tests plugin_tests)
+	@echo "== Testing the instrument and the plugin's instances once more, under ThreadSanitizer"
+	@cd $(BUILD_DIR)-threads && TSAN_OPTIONS=halt_on_error=1 ctest -R 'VoiceEngine|LiveInstrument|RandomPlaying|NotePlan|Bend|PluginInADaw.FourInstances' --output-on-failure -j $(JOBS)
 
 # Fuzzes the patch reader and the plugin's run() for FUZZ_SECONDS in all,
 # half each, seeded with the examples and the kept inputs; an input that

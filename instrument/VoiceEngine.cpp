@@ -264,6 +264,12 @@ void VoiceEngine::install(const NoteSample* sample)
         }
 }
 
+int VoiceEngine::noteOfKey(int key) const
+{
+    const int note = key + transposition;
+    return isValidNote(key) && isValidNote(note) ? note : -1;
+}
+
 bool VoiceEngine::hasSample(int note) const
 {
     return isValidNote(note) && table[static_cast<size_t>(note)] != nullptr;

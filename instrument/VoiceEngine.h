@@ -86,6 +86,8 @@ public:
     // it; one of another design is retired at once.
     void install(const NoteSample* sample);
     bool hasSample(int note) const;
+    // The note a key plays now: the key plus the transposition, or -1.
+    int noteOfKey(int key) const;
 
     // Writes `frames` mono samples.
     void render(float* out, int frames);

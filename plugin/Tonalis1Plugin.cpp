@@ -107,6 +107,7 @@ void Tonalis1Plugin::connect(std::uint32_t port, void* data)
     case levelPort: level = static_cast<const float*>(data); break;
     case releasePort: release = static_cast<const float*>(data); break;
     case transposePort: transpose = static_cast<const float*>(data); break;
+    case freewheelPort: freewheel = static_cast<const float*>(data); break;
     default: break;
     }
 }
@@ -128,6 +129,7 @@ void Tonalis1Plugin::run(std::uint32_t frames)
     beginNotify();
     if (out == nullptr)  // no host runs a plugin whose output it has not connected
         return;
+    const bool offline = freewheel != nullptr && *freewheel > 0.5f;
     std::uint32_t done = 0;
     if (control != nullptr) {
         forEachEvent(*control, [&](const LV2_Atom_Event& event) {
@@ -135,10 +137,12 @@ void Tonalis1Plugin::run(std::uint32_t frames)
             const auto at = static_cast<std::uint32_t>(std::clamp<std::int64_t>(event.time.frames, done, frames));
             engine.render(out + done, static_cast<int>(at - done));
             done = at;
-            handleEvent(event);
+            handleEvent(event, offline);
         });
     }
     engine.render(out + done, static_cast<int>(frames - done));
+    if (!offline)
+        putStruckNotesFirst();
     if (loadPending && scheduleWork(bytesOf(pendingLoad), &pendingLoad))
         loadPending = false;
     if (announceDue)
@@ -176,9 +180,11 @@ void Tonalis1Plugin::beginNotify()
     lv2_atom_forge_sequence_head(&forge, &notifyFrame, 0);
 }
 
-void Tonalis1Plugin::handleEvent(const LV2_Atom_Event& event)
+void Tonalis1Plugin::handleEvent(const LV2_Atom_Event& event, bool offline)
 {
     if (event.body.type == uris.midiEvent) {
+        if (offline)
+            renderAtOnce(event);
         engine.handleMidi(static_cast<const unsigned char*>(LV2_ATOM_BODY_CONST(&event.body)), event.body.size);
         return;
     }
@@ -191,6 +197,44 @@ void Tonalis1Plugin::handleEvent(const LV2_Atom_Event& event)
         takeSet(object);
     else if (object.body.otype == uris.patchGet)
         announceDue = true;
+    if (offline && loadPending)
+        loadAtOnce();
+}
+
+void Tonalis1Plugin::renderAtOnce(const LV2_Atom_Event& event)
+{
+    const auto* bytes = static_cast<const unsigned char*>(LV2_ATOM_BODY_CONST(&event.body));
+    if (event.body.size < 3 || (bytes[0] & 0xF0) != 0x90 || bytes[2] == 0)
+        return;
+    const int note = engine.noteOfKey(bytes[1] & 0x7F);
+    if (note < 0 || engine.hasSample(note))
+        return;
+    try {
+        engine.install(worker.render(note, engine.designId(), worker.interruptions()));
+    } catch (const std::exception& error) {
+        lv2_log_error(&logger, "Tonalis1 could not make note %d: %s\n", note, error.what());
+    }
+}
+
+void Tonalis1Plugin::loadAtOnce()
+{
+    loadPending = false;
+    LV2_Worker_Respond_Function keep = [](LV2_Worker_Respond_Handle handle, std::uint32_t size, const void* data) {
+        static_cast<Tonalis1Plugin*>(handle)->workResponse(size, data);
+        return LV2_WORKER_SUCCESS;
+    };
+    load(pendingLoad, keep, this);
+}
+
+void Tonalis1Plugin::putStruckNotesFirst()
+{
+    if (!renderInFlight || inFlightInterrupted || noteInFlight < 0)
+        return;
+    const std::bitset<VoiceEngine::noteCount> waiting = engine.waitingNotes();
+    if (waiting.any() && !waiting.test(static_cast<size_t>(noteInFlight))) {
+        worker.interrupt();
+        inFlightInterrupted = true;
+    }
 }
 
 void Tonalis1Plugin::takeSet(const LV2_Atom_Object& set)
@@ -273,6 +317,8 @@ void Tonalis1Plugin::askForNextNote()
     const RenderRequest request{Request::render, note, engine.designId(), worker.interruptions()};
     if (scheduleWork(sizeof request, &request)) {
         renderInFlight = true;
+        noteInFlight = note;
+        inFlightInterrupted = false;
         plan.asked(note);
     }
 }
@@ -292,6 +338,7 @@ LV2_Worker_Status Tonalis1Plugin::workResponse(std::uint32_t size, const void* d
         RenderedReply reply;
         std::memcpy(&reply, data, sizeof reply);
         renderInFlight = false;
+        noteInFlight = -1;
         if (reply.sample == nullptr && !reply.failed)
             plan.forget(reply.note);  // interrupted: asked for again when its turn comes
         engine.install(reply.sample);  // one of an older design goes straight back

@@ -28,13 +28,13 @@
 
 class Tonalis1Plugin {
 public:
-    enum Port : std::uint32_t { controlPort, notifyPort, outPort, levelPort, releasePort, transposePort };
+    enum Port : std::uint32_t { controlPort, notifyPort, outPort, levelPort, releasePort, transposePort, freewheelPort };
 
     // The controls' ranges, as the plugin's description states them.
     static constexpr float minLevelDb = -60.0f;
     static constexpr float maxLevelDb = 12.0f;
     static constexpr float minReleaseSeconds = 0.001f;
-    static constexpr float maxReleaseSeconds = 1.0f;
+    static constexpr float maxReleaseSeconds = 5.0f;
     static constexpr float maxTranspose = 24.0f;
 
     // Null, with the reason in the host's log, when the host lacks urid:map
@@ -62,7 +62,14 @@ private:
     // The audio side.
     void followControls();
     void beginNotify();
-    void handleEvent(const LV2_Atom_Event& event);
+    void handleEvent(const LV2_Atom_Event& event, bool offline);
+    // Offline, where run() may wait: a note struck before it is ready is
+    // rendered here, and a design asked for is loaded here.
+    void renderAtOnce(const LV2_Atom_Event& event);
+    void loadAtOnce();
+    // Live: a struck note waiting for its sound goes before a note being
+    // rendered ahead.
+    void putStruckNotesFirst();
     void takeSet(const LV2_Atom_Object& set);
     void askToLoad(const char* path, std::uint32_t size);
     // The value of a patch:Set of the design, or null.
@@ -88,6 +95,8 @@ private:
     DesignWorker worker;
     NotePlan plan;
     bool renderInFlight = false;
+    int noteInFlight = -1;
+    bool inFlightInterrupted = false;
     ReleaseRequest toRelease;
     LoadRequest pendingLoad;
     bool loadPending = false;
@@ -102,6 +111,7 @@ private:
     const float* level = nullptr;
     const float* release = nullptr;
     const float* transpose = nullptr;
+    const float* freewheel = nullptr;
     float levelHeard;
     float releaseHeard;
     float transposeHeard;

@@ -101,13 +101,23 @@ PluginHost::PluginHost(double rate, HostFeatures wanted)
     lilv_instance_connect_port(instance, portIndex("control"), controlBuffer.data());
     lilv_instance_connect_port(instance, portIndex("notify"), notifyBuffer.data());
     lilv_instance_connect_port(instance, portIndex("out"), output.data());
-    for (const char* symbol : {"level", "release", "transpose"})
+    for (const char* symbol : {"level", "release", "transpose", "freewheel"})
         lilv_instance_connect_port(instance, portIndex(symbol), &controls[portIndex(symbol)]);
     lilv_instance_activate(instance);
+    if (wanted.threadedWorker)
+        workerThread = std::thread(&PluginHost::workOnRequests, this);
 }
 
 PluginHost::~PluginHost()
 {
+    if (workerThread.joinable()) {
+        {
+            std::lock_guard<std::mutex> guard(workLock);
+            stopping = true;
+        }
+        workChanged.notify_all();
+        workerThread.join();
+    }
     if (instance == nullptr)
         return;
     lilv_instance_deactivate(instance);
@@ -271,7 +281,10 @@ bool PluginHost::runUntilIdle(std::uint32_t block, int maxBlocks)
 {
     for (int i = 0; i < maxBlocks; ++i) {
         run(block);
-        if (requestsThisRun == 0)
+        if (workerThread.joinable())
+            waitForWorker();
+        std::lock_guard<std::mutex> guard(workLock);
+        if (requestsThisRun == 0 && responses.empty())
             return true;
     }
     return false;
@@ -280,7 +293,10 @@ bool PluginHost::runUntilIdle(std::uint32_t block, int maxBlocks)
 void PluginHost::deliverResponses()
 {
     std::vector<std::vector<std::uint8_t>> delivered;
-    delivered.swap(responses);
+    {
+        std::lock_guard<std::mutex> guard(workLock);
+        delivered.swap(responses);
+    }
     for (const auto& response : delivered) {
         if (realTimeWatch)
             realTimeWatch(true);
@@ -297,6 +313,15 @@ LV2_Worker_Status PluginHost::schedule(LV2_Worker_Schedule_Handle handle, std::u
 {
     auto* host = static_cast<PluginHost*>(handle);
     ++host->requestsThisRun;
+    if (host->workerThread.joinable()) {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        {
+            std::lock_guard<std::mutex> guard(host->workLock);
+            host->requests.emplace_back(bytes, bytes + size);
+        }
+        host->workChanged.notify_all();
+        return LV2_WORKER_SUCCESS;
+    }
     if (host->realTimeWatch)
         host->realTimeWatch(false);
     {
@@ -314,8 +339,34 @@ LV2_Worker_Status PluginHost::respond(LV2_Worker_Respond_Handle handle, std::uin
 {
     auto* host = static_cast<PluginHost*>(handle);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::lock_guard<std::mutex> guard(host->workLock);
     host->responses.emplace_back(bytes, bytes + size);
     return LV2_WORKER_SUCCESS;
+}
+
+void PluginHost::workOnRequests()
+{
+    std::unique_lock<std::mutex> guard(workLock);
+    for (;;) {
+        workChanged.wait(guard, [this] { return stopping || !requests.empty(); });
+        if (stopping)
+            return;
+        const std::vector<std::uint8_t> request = std::move(requests.front());
+        requests.pop_front();
+        working = true;
+        guard.unlock();
+        workerInterface->work(lilv_instance_get_handle(instance), respond, this,
+                              static_cast<std::uint32_t>(request.size()), request.data());
+        guard.lock();
+        working = false;
+        workChanged.notify_all();
+    }
+}
+
+void PluginHost::waitForWorker()
+{
+    std::unique_lock<std::mutex> guard(workLock);
+    workChanged.wait(guard, [this] { return requests.empty() && !working; });
 }
 
 int PluginHost::printLog(LV2_Log_Handle handle, LV2_URID type, const char* format, ...)

@@ -4,8 +4,10 @@
 // the bundle from the build tree, instantiates the plugin at a given rate,
 // runs it block by block with MIDI and patch events at given frames, and
 // plays the worker synchronously (a request is worked on at once, its answer
-// delivered after run(), as a host does while it renders offline). It keeps
-// what the plugin logs and the design file it announces.
+// delivered after run(), as a host does while it renders offline) or, as a
+// live host does, on a thread of its own whose answers come after the next
+// run() once they are there. It keeps what the plugin logs and the design
+// file it announces.
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -13,8 +15,12 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -22,6 +28,7 @@
 struct HostFeatures {
     bool mapUrids = true;
     bool worker = true;
+    bool threadedWorker = false;
 };
 
 class PluginHost {
@@ -53,6 +60,11 @@ public:
     void setDesign(std::uint32_t frame, const std::string& path);
     void askForDesign(std::uint32_t frame);
     void setControl(const std::string& symbol, float value);
+    // The lv2:freeWheeling control: the host runs faster than real time.
+    void setFreewheeling(bool on) { setControl("freewheel", on ? 1.0f : 0.0f); }
+    // With a threaded worker: waits until it has worked on every request
+    // (with a synchronous one, it always has).
+    void waitForWorker();
     // The next block's control port holds these bytes after the sequence's
     // header, whose size says `claimedSize`: as a host that breaks the atom
     // contract would fill it. Replaces the events given since the last block.
@@ -124,6 +136,14 @@ private:
     std::vector<float> output;
     std::vector<float> controls;  // one per port; only control ports are read
     std::vector<std::vector<std::uint8_t>> responses;
+    // The threaded worker's requests and the state it shares with run().
+    std::mutex workLock;
+    std::condition_variable workChanged;
+    std::deque<std::vector<std::uint8_t>> requests;
+    bool working = false;
+    bool stopping = false;
+    std::thread workerThread;
+    void workOnRequests();
     int requestsThisRun = 0;
     std::vector<Message> logged;
     std::string announced;

@@ -53,6 +53,8 @@ inline std::vector<float> heardFromOnset(PluginHost& host, int key, std::size_t 
         std::vector<float> out = host.run(block);
         if (std::any_of(out.begin(), out.end(), [](float x) { return x != 0.0f; }))
             heard = std::move(out);
+        else
+            host.waitForWorker();  // a host whose worker runs on a thread of its own
     }
     while (!heard.empty() && heard.size() < frames) {
         const std::vector<float> out = host.run(block);

@@ -203,15 +203,20 @@ std::string sfzSampleFileName(int note)
 
 std::string sfzText(const SamplerInstrument& instrument, const std::string& folder)
 {
-    const std::string release = seconds(samplerReleaseSeconds());
+    const std::string release = seconds(instrument.sound.releaseSeconds);
     std::string text = "// " + oneLine(instrument.name) + ": a Tonalis1 design as a sampler instrument, " +
                        instrumentSummary(instrument) + ".\n// Velocity: gain (velocity/127)^2. Release: " + release +
                        " s. As the Tonalis1 instrument plays.\n\n";
     text += "<group> amp_veltrack=100 ampeg_release=" + release + " loop_mode=no_loop\n";
-    for (const SampledNote& note : instrument.notes)
+    for (const SampledNote& note : instrument.notes) {
         text += "<region> lokey=" + std::to_string(note.zone.low) + " hikey=" + std::to_string(note.zone.high) +
-                " pitch_keycenter=" + std::to_string(note.zone.root) + " tune=0 sample=" + folder + "/" +
-                sfzSampleFileName(note.zone.root) + "\n";
+                " pitch_keycenter=" + std::to_string(note.zone.root) + " tune=0";
+        // loop_end is the loop's last sample.
+        if (note.loopLength > 0)
+            text += " loop_mode=loop_sustain loop_start=" + std::to_string(note.loopStart) +
+                    " loop_end=" + std::to_string(note.loopStart + note.loopLength - 1);
+        text += " sample=" + folder + "/" + sfzSampleFileName(note.zone.root) + "\n";
+    }
     return text;
 }
 

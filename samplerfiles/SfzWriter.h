@@ -6,15 +6,18 @@
 // sample:
 //
 //   <group> amp_veltrack=100 ampeg_release=0.03 loop_mode=no_loop
-//   <region> lokey=24 hikey=25 pitch_keycenter=24 tune=0 sample=NAME/024-C1.wav
+//   <region> lokey=24 hikey=25 pitch_keycenter=24 tune=0 loop_mode=loop_sustain
+//            loop_start=44100 loop_end=55124 sample=NAME/024-C1.wav   (one line)
 //
 // amp_veltrack=100 is the format's own velocity curve, gain
 // (velocity / 127)^2: the live instrument's square law. ampeg_release is the
-// live instrument's 30 ms release. No loop: a held key ends with its
-// sample, which ends in the design's fade. Each WAV is the note render as
-// Play sends it, 16-bit at 22050 Hz (SoundFile.h, wav16); sample paths are
-// relative to the map, with '/' between folder and file, and come last on
-// their line so that a name with spaces reads whole.
+// release (the live instrument's 30 ms unless chosen). A region whose note
+// sustains loops its sustain loop while the key is held (loop_end is the
+// loop's last sample) and plays on after it once the key is let go; one
+// that does not ends with its second. Each WAV is the note as the live
+// instrument plays it, 16-bit at the instrument's rate (SoundFile.h,
+// wav16); sample paths are relative to the map, with '/' between folder and
+// file, and come last on their line so that a name with spaces reads whole.
 
 #include "SamplerInstrument.h"
 

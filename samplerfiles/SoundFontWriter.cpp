@@ -111,15 +111,18 @@ void putGenerator(std::string& out, Generator generator, std::uint16_t amount)
     put16(out, amount);
 }
 
-std::string zoneGenerators(const SampledNote& note, std::uint16_t sample)
+// Loop while the key is held, then play on to the sample's end.
+constexpr std::uint16_t loopWhileHeld = 3;
+
+std::string zoneGenerators(const SamplerInstrument& instrument, const SampledNote& note, std::uint16_t sample)
 {
     std::string out;
     // keyRange comes first in a zone and sampleID last, as the format asks.
     putGenerator(out, keyRange, static_cast<std::uint16_t>(note.zone.low | (note.zone.high << 8)));
     putGenerator(out, overridingRootKey, static_cast<std::uint16_t>(note.zone.root));
     putGenerator(out, fineTune, 0);
-    putGenerator(out, sampleModes, 0);
-    putGenerator(out, releaseVolEnv, static_cast<std::uint16_t>(timecents(samplerReleaseSeconds())));
+    putGenerator(out, sampleModes, note.loopLength > 0 ? loopWhileHeld : 0);
+    putGenerator(out, releaseVolEnv, static_cast<std::uint16_t>(timecents(instrument.sound.releaseSeconds)));
     putGenerator(out, sampleId, sample);
     return out;
 }
@@ -131,9 +134,11 @@ std::string sampleHeader(const SamplerInstrument& instrument, const SampledNote&
     const std::uint32_t end = start + static_cast<std::uint32_t>(note.sound.count);
     put32(out, start);
     put32(out, end);
-    // Never played, as the zones do not loop; kept within the sample.
-    put32(out, start);
-    put32(out, end);
+    // The loop's first sample and the first after it; a note that does not
+    // sustain keeps them within the sample, never played.
+    const bool loops = note.loopLength > 0;
+    put32(out, loops ? start + static_cast<std::uint32_t>(note.loopStart) : start);
+    put32(out, loops ? start + static_cast<std::uint32_t>(note.loopStart + note.loopLength) : end);
     put32(out, static_cast<std::uint32_t>(note.sound.rate));
     out += static_cast<char>(note.zone.root);
     out += '\0';  // pitch correction in cents
@@ -176,7 +181,7 @@ std::string presetList(const SamplerInstrument& instrument)
         const SampledNote& note = instrument.notes[i];
         put16(ibag, i * generatorsPerZone);
         put16(ibag, 0);
-        igen += zoneGenerators(note, i);
+        igen += zoneGenerators(instrument, note, i);
         shdr += sampleHeader(instrument, note, start);
         start += static_cast<std::uint32_t>(note.sound.count + zerosAfterEachSample);
     }

@@ -13,11 +13,14 @@
 //   keyRange           the keys nearest the sample (KeyZones.h)
 //   overridingRootKey  the sampled note, which the sample header's
 //                      original key also holds; fineTune 0
-//   sampleModes 0      no loop: a held key ends with its sample, which ends
-//                      in the design's fade, as in the live instrument
-//   releaseVolEnv      the live instrument's 30 ms, in timecents (-6071)
-// The samples keep the note renders' 22050 Hz, which their headers say, and
-// are the renders as Play sends them (Wave1::toPcm16(32767)). Velocity is
+//   sampleModes 3      loop while the key is held, then play on: the sample
+//                      header's loop is the note's sustain loop, and the
+//                      sample after it the loop again for the release; a
+//                      note that does not sustain has sampleModes 0 and
+//                      ends with its second, as in the live instrument
+//   releaseVolEnv      the release, in timecents (30 ms: -6071)
+// The samples keep the notes' rate, which their headers say, and are the
+// notes as the live instrument plays them, in 16 bits (Wave1::toPcm16). Velocity is
 // left to the format's default modulator, whose concave curve over 96 dB is
 // the square law of the live instrument: gain (velocity / 127)^2.
 // Names are printable ASCII of at most 19 characters; equal instruments

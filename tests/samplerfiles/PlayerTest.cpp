@@ -9,6 +9,8 @@
 #include "SamplerInstrument.h"
 #include "VelocityLaw.h"
 
+#include "SpectrumProbe.h"
+
 #include <sndfile.h>
 
 #include <cmath>
@@ -110,12 +112,13 @@ std::string complaintsOf(const std::string& err)
 }
 
 // The song played on the font by fluidsynth, headless: the left channel.
-std::vector<float> playedByFluidsynth(const fs::path& font, const std::vector<MidiNote>& song, const fs::path& folder)
+std::vector<float> playedByFluidsynth(const fs::path& font, const std::vector<MidiNote>& song, const fs::path& folder,
+                                      int playRate = rate)
 {
     std::ofstream(folder / "song.mid", std::ios::binary) << midiFile(song);
     const fs::path out = folder / "played.wav";
     const CommandOutcome run = runCommand("fluidsynth -ni -q -F " + out.string() +
-                                              " -T wav -O float -r 22050 -R 0 -C 0 -g 1.0 " + font.string() + " " +
+                                              " -T wav -O float -r " + std::to_string(playRate) + " -R 0 -C 0 -g 1.0 " + font.string() + " " +
                                               (folder / "song.mid").string(),
                                           folder / "fluidsynth.txt");
     EXPECT_EQ(run.status, 0);
@@ -130,7 +133,7 @@ std::vector<float> playedByFluidsynth(const fs::path& font, const std::vector<Mi
     std::vector<float> frames(static_cast<size_t>(info.frames * info.channels));
     sf_readf_float(file, frames.data(), info.frames);
     sf_close(file);
-    EXPECT_EQ(info.samplerate, rate);
+    EXPECT_EQ(info.samplerate, playRate);
     std::vector<float> left;
     for (size_t i = 0; i < frames.size(); i += static_cast<size_t>(info.channels))
         left.push_back(frames[i]);
@@ -191,6 +194,22 @@ double rms(const std::vector<float>& sound, double from, double to)
     return std::sqrt(sum / (end - begin));
 }
 
+// The pure tone silenced by the time envelope's last column: it does not sustain.
+Patch endingTone()
+{
+    Patch design = toneDesign();
+    design.timeEnvelope.back() = 0.0f;
+    return design;
+}
+
+// How long a sample sounds at its own pitch: up to its last sample above silence.
+double soundingLength(const Patch& design, int note)
+{
+    const std::vector<std::int16_t> samples = noteAsPlayed(design, note);
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), [](std::int16_t s) { return s != 0; });
+    return static_cast<double>(samples.rend() - last);
+}
+
 class PlayerTest : public ScratchFolderTest {
 protected:
     void SetUp() override
@@ -199,8 +218,10 @@ protected:
         for (const char* program : {"fluidsynth", "sf2dump"})
             if (!installed(program))
                 FAIL() << program << " is missing: scripts/setup.sh test installs it";
-        // A pure tone, so that every zero crossing is the fundamental's.
-        const std::optional<SamplerInstrument> instrument = renderInstrument(toneDesign(), "tone", keys, step);
+        // A pure tone, so that every zero crossing is the fundamental's,
+        // which ends with its second, so that a sample's length tells which
+        // one a key plays.
+        const std::optional<SamplerInstrument> instrument = renderInstrument(endingTone(), "tone", keys, step);
         ASSERT_TRUE(writeInstrumentFile(font(), *instrument, InstrumentFormat::soundFont2));
     }
 
@@ -233,7 +254,7 @@ TEST_F(PlayerTest, FluidsynthPlaysEveryKeyAtItsPitchFromTheNearestSample)
         int playedRoot = -1;
         double closest = 1e9;
         for (int root = keys.low; root <= keys.high; root += step) {
-            const double expected = designRate / std::pow(2.0, (note.key - root) / 12.0);
+            const double expected = soundingLength(endingTone(), root) / std::pow(2.0, (note.key - root) / 12.0);
             if (std::fabs(length - expected) < closest) {
                 closest = std::fabs(length - expected);
                 playedRoot = root;
@@ -317,4 +338,43 @@ TEST_F(PlayerTest, Sf2dumpReadsEveryZoneWithItsKeysRootAndSampleRate)
          at = dump.out.find("EG1Release=0.0299", at + 1))
         ++releases;
     EXPECT_EQ(releases, zones.size());
+}
+
+// A key held for ten seconds on an exported SoundFont, at the rates a
+// sampler plays at. The plain tone's partials keep their levels through the
+// second, so from its first moments on, across the sustain's start and
+// every time the loop goes round, each stays within 0.1 dB in 100 ms
+// windows, and nothing sounds between the partials above -60 dB, as in the
+// live instrument.
+TEST_F(PlayerTest, FluidsynthHoldsAnExportedNoteAsTheLiveInstrumentDoes)
+{
+    const Patch design = readPatchFile(fs::path(EXAMPLES_DIR) / "plain-tone.tnw");
+    for (int playRate : {44100, 48000}) {
+        SCOPED_TRACE(std::to_string(playRate) + " Hz");
+        const std::optional<SamplerInstrument> instrument =
+            renderInstrument(design, "plain", {57, 57}, 1, nullptr, {playRate, 0.03});
+        const fs::path font = folder / "plain.sf2";
+        ASSERT_TRUE(writeInstrumentFile(font, *instrument, InstrumentFormat::soundFont2));
+        const std::vector<float> sound = playedByFluidsynth(font, {{57, 127, 0.1, 10.1}}, folder, playRate);
+        const Heard heard = noteBetween(sound, 0.05, 10.0);
+        ASSERT_GE(heard.onset, 0);
+        const auto onset = static_cast<size_t>(heard.onset);
+
+        std::vector<double> hz;
+        for (int partial = 1; partial <= 22; ++partial)
+            hz.push_back(220.0 * partial * 1.000171);  // the design's own tuning
+        const int window = playRate / 10;
+        const size_t end = onset + static_cast<size_t>(9.5 * playRate);
+        const size_t first = onset + static_cast<size_t>(playRate / 5);
+        const std::vector<double> atEnd = spectrum::amplitudesOf(sound, first, window, playRate, hz);
+        for (size_t at = first; at + static_cast<size_t>(window) < end; at += static_cast<size_t>(window) * 4) {
+            const std::vector<double> now = spectrum::amplitudesOf(sound, at, window, playRate, hz);
+            for (size_t i = 0; i < hz.size(); ++i)
+                ASSERT_NEAR(20 * std::log10(now[i] / atEnd[i]), 0.0, 0.1) << hz[i] << " Hz at " << at;
+            if (at > onset + static_cast<size_t>(playRate)) {  // held
+                EXPECT_LT(spectrum::strongestBetween(spectrum::magnitudes(sound, at, 8192), playRate, hz), -60.0)
+                    << "at " << static_cast<double>(at - onset) / playRate << " s";
+            }
+        }
+    }
 }

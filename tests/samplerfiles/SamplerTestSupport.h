@@ -4,12 +4,14 @@
 // sampled note must hold, and a scratch folder per test.
 
 #include "NoteRender.h"
+#include "NoteSampleMaker.h"
 #include "Patch.h"
 #include "Wave1.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -33,12 +35,29 @@ inline Patch bellDesign()
     return readPatchFile(fs::path(EXAMPLES_DIR) / "bell.tnw");
 }
 
-// The note as the instrument renders it and Play sends it.
+// The note as the live instrument plays it, in 16 bits: its second and,
+// when it sustains, its sustain loop and, for the release, the loop again.
+struct PlayedNote {
+    std::vector<std::int16_t> samples;
+    int loopStart = 0;
+    int loopLength = 0;
+    bool operator==(const PlayedNote&) const = default;
+};
+
+inline PlayedNote notePlayed(const Patch& design, int note, int rate = designRate, double releaseSeconds = 0.03)
+{
+    const auto sample = makeNoteSample(noteDesignOf(design), note, rate, 0);
+    std::vector<float> samples(sample->samples.begin(), sample->samples.begin() + static_cast<long>(sample->soundEnd()));
+    for (int k = 0; sample->loopLength > 0 && k <= static_cast<int>(std::ceil(releaseSeconds * rate)); ++k)
+        samples.push_back(sample->samples[sample->loopStart + static_cast<size_t>(k) % sample->loopLength]);
+    Wave1 sound(static_cast<int>(samples.size()), rate);
+    std::copy(samples.begin(), samples.end(), sound.data.get());
+    return {sound.toPcm16(32767), static_cast<int>(sample->loopStart), static_cast<int>(sample->loopLength)};
+}
+
 inline std::vector<std::int16_t> noteAsPlayed(const Patch& design, int note)
 {
-    Wave1 sound;
-    renderNote(noteDesignOf(design), note, designRate, sound);
-    return sound.toPcm16(32767);
+    return notePlayed(design, note).samples;
 }
 
 inline std::string bytesOf(const fs::path& path)

@@ -148,10 +148,15 @@ TEST_F(SfzTest, EveryRegionsWavIsTheExactNoteRenderAndTheRegionsCoverTheKeys)
             EXPECT_EQ(region.at("tune"), "0");
             EXPECT_EQ(region.at("ampeg_release"), "0.03");
             EXPECT_EQ(region.at("amp_veltrack"), "100");
-            EXPECT_EQ(region.at("loop_mode"), "no_loop");
+            const PlayedNote played = notePlayed(design, root);
+            EXPECT_EQ(region.at("loop_mode"), played.loopLength > 0 ? "loop_sustain" : "no_loop");
+            if (played.loopLength > 0) {
+                EXPECT_EQ(number(region, "loop_start"), played.loopStart);
+                EXPECT_EQ(number(region, "loop_end"), played.loopStart + played.loopLength - 1) << "its last sample";
+            }
             const std::string sample = region.at("sample");
             EXPECT_TRUE(sample.starts_with("bell/")) << "relative, in the folder named after the map: " << sample;
-            EXPECT_EQ(wav16Samples(folder / sample), noteAsPlayed(design, root));
+            EXPECT_EQ(wav16Samples(folder / sample), played.samples);
         }
         EXPECT_EQ(next, c.keys.high + 1);
         EXPECT_EQ(namesIn(folder / "bell").size(), regions.size()) << "no WAV that no region plays";
@@ -257,12 +262,14 @@ TEST_F(SfzTest, AFailingWavLeavesTheEarlierExportAsItWasAndNothingNew)
 
     const std::optional<SamplerInstrument> instrument = renderInstrument(bellDesign(), "bell", {60, 64}, 1);
     dropSamplesOfWrite(2, 10);  // the third WAV comes out short
+    const int length = instrument->notes[2].sound.count;
     try {
         writeInstrumentFile(map, *instrument, InstrumentFormat::sfz);
         ADD_FAILURE() << "an export with a short WAV was put in place";
     } catch (const FileError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot write \"" + (folder / "pad" / "062-D4.wav").string() +
-                                                 "\": the written file came out incomplete (22040 of 22050 samples)");
+                                                 "\": the written file came out incomplete (" +
+                                                 std::to_string(length - 10) + " of " + std::to_string(length) + " samples)");
     }
     dropSamplesOfWrite(0, 0);
     EXPECT_EQ(bytesOf(map), oldMap);

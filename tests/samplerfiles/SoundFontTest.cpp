@@ -103,13 +103,18 @@ TEST(SoundFontFile, IsARiffSoundFontWithEveryListItsTerminalRecordsAndTheExactNo
 
     const std::vector<Chunk> sdta = listOf(lists[1], "sdta");
     ASSERT_EQ(idsOf(sdta), std::vector<std::string>{"smpl"});
-    constexpr size_t stride = designRate + 46;
-    ASSERT_EQ(sdta[0].body.size(), 2 * stride * n);
+    std::vector<PlayedNote> meant;
+    std::vector<size_t> starts = {0};
+    for (const KeyZone& zone : zones) {
+        meant.push_back(notePlayed(design, zone.root));
+        starts.push_back(starts.back() + meant.back().samples.size() + 46);
+    }
+    ASSERT_EQ(sdta[0].body.size(), 2 * starts.back());
     for (size_t i = 0; i < n; ++i) {
         SCOPED_TRACE(noteName(zones[i].root));
-        const std::vector<std::int16_t> meant = noteAsPlayed(design, zones[i].root);
-        EXPECT_EQ(std::memcmp(sdta[0].body.data() + 2 * stride * i, meant.data(), 2 * meant.size()), 0);
-        EXPECT_EQ(sdta[0].body.substr(2 * (stride * i + designRate), 2 * 46), std::string(2 * 46, '\0'));
+        const std::vector<std::int16_t>& samples = meant[i].samples;
+        EXPECT_EQ(std::memcmp(sdta[0].body.data() + 2 * starts[i], samples.data(), 2 * samples.size()), 0);
+        EXPECT_EQ(sdta[0].body.substr(2 * (starts[i] + samples.size()), 2 * 46), std::string(2 * 46, '\0'));
     }
 
     const std::vector<Chunk> pdta = listOf(lists[2], "pdta");
@@ -137,7 +142,8 @@ TEST(SoundFontFile, IsARiffSoundFontWithEveryListItsTerminalRecordsAndTheExactNo
     EXPECT_EQ(pmod.size() + imod.size(), 2u);
 
     // Each zone: its keys first, its sample last, the root key, no fine
-    // tune, no loop and the instrument's 30 ms release (-6071 timecents).
+    // tune, its sustain loop while the key is held, and the instrument's
+    // 30 ms release (-6071 timecents).
     ASSERT_EQ(ibag.size(), n + 1);
     ASSERT_EQ(igen.size(), 6 * n + 1);
     EXPECT_EQ(igen.back(), std::string(4, '\0'));
@@ -154,13 +160,16 @@ TEST(SoundFontFile, IsARiffSoundFontWithEveryListItsTerminalRecordsAndTheExactNo
         EXPECT_EQ(amounts[53], static_cast<std::int16_t>(i));
         EXPECT_EQ(amounts[58], zones[i].root);
         EXPECT_EQ(amounts[52], 0);
-        EXPECT_EQ(amounts[54], 0);
+        ASSERT_GT(meant[i].loopLength, 0) << "the bell sustains";
+        EXPECT_EQ(amounts[54], 3) << "loop while the key is held";
         EXPECT_EQ(amounts[38], -6071);
 
         const std::string_view header = shdr[i];
         EXPECT_EQ(nameAt(header), "bell " + noteName(zones[i].root));
-        EXPECT_EQ(le32(header, 20), stride * i);
-        EXPECT_EQ(le32(header, 24), stride * i + designRate);
+        EXPECT_EQ(le32(header, 20), starts[i]);
+        EXPECT_EQ(le32(header, 24), starts[i] + meant[i].samples.size());
+        EXPECT_EQ(le32(header, 28), starts[i] + static_cast<size_t>(meant[i].loopStart));
+        EXPECT_EQ(le32(header, 32), starts[i] + static_cast<size_t>(meant[i].loopStart + meant[i].loopLength));
         EXPECT_EQ(le32(header, 36), 22050u);
         EXPECT_EQ(static_cast<unsigned char>(header[40]), zones[i].root);
         EXPECT_EQ(header[41], 0) << "pitch correction";

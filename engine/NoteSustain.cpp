@@ -1,10 +1,12 @@
 #include "NoteSustain.h"
 
 #include "Numeric.h"
+#include "RealTransform.h"
 #include "SampleClock.h"
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace {
@@ -101,6 +103,33 @@ int loopLength(const std::vector<SustainedPartial>& tuned, int rate, double& mov
     return best;
 }
 
+// One loop of the partials, each moved to a whole number of cycles in it:
+// the sum of sines made at once from their spectrum by an inverse Fourier
+// transform of the loop's length, so that it costs about the same for
+// thousands of partials as for one, and repeats to the last bit.
+std::vector<double> loopOfPartials(const std::vector<SustainedPartial>& partials, int length)
+{
+    // sin(2 pi k j / L + phase) is the real part of e^{i (phase - pi/2)} e^{2 pi i k j / L}.
+    std::vector<std::complex<double>> spectrum(static_cast<size_t>(length / 2 + 1));
+    for (const SustainedPartial& p : partials) {
+        long long cycles = std::llround(p.cyclesPerSample * length);
+        double phase = p.phase;
+        if (cycles < 0) {  // sin(phase - a) = sin(a + pi - phase)
+            cycles = -cycles;
+            phase = std::numbers::pi - phase;
+        }
+        const auto bin = static_cast<size_t>(cycles % length);
+        if (bin >= spectrum.size())
+            continue;  // above the half rate: never kept
+        const bool real = bin == 0 || 2 * bin == static_cast<size_t>(length);
+        spectrum[bin] += real ? std::complex<double>(p.gain * std::sin(phase), 0.0)
+                              : std::polar(p.gain / 2.0, phase - std::numbers::pi / 2.0);
+    }
+    std::vector<double> loop(static_cast<size_t>(length));
+    inverseRealTransform(spectrum, loop);
+    return loop;
+}
+
 }  // namespace
 
 bool sustains(const NoteDesign& design, const std::vector<PartialTone>& tones)
@@ -120,23 +149,7 @@ SustainLoop sustainLoopOf(const NoteDesign& design, const RenderedNote& note, in
     loop.length = loopLength(tunedOnes(partials), rate, loop.largestMoveCents);
     const int length = loop.length;
 
-    // Each partial's sine from tables of one loop's length, indexed exactly,
-    // so that the loop repeats to the last bit: sin(a + phase) = sin a cos
-    // phase + cos a sin phase.
-    std::vector<double> sines(static_cast<size_t>(length)), cosines(static_cast<size_t>(length));
-    for (int m = 0; m < length; ++m) {
-        const double angle = 2.0 * std::numbers::pi * m / length;
-        sines[static_cast<size_t>(m)] = std::sin(angle);
-        cosines[static_cast<size_t>(m)] = std::cos(angle);
-    }
-    std::vector<double> sum(static_cast<size_t>(length), 0.0);
-    for (const SustainedPartial& p : partials) {
-        const long long cycles = std::llround(p.cyclesPerSample * length);
-        const int step = static_cast<int>(((cycles % length) + length) % length);
-        const double s = p.gain * std::cos(p.phase), c = p.gain * std::sin(p.phase);
-        for (int j = 0, m = 0; j < length; ++j, m = m + step >= length ? m + step - length : m + step)
-            sum[static_cast<size_t>(j)] += s * sines[static_cast<size_t>(m)] + c * cosines[static_cast<size_t>(m)];
-    }
+    const std::vector<double> sum = loopOfPartials(partials, length);
     const double envelope = lastOr(design.timeEnv, 1.0f);
     loop.samples.resize(static_cast<size_t>(length + guard));
     for (int j = 0; j < length + guard; ++j)

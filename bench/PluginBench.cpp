@@ -1,15 +1,18 @@
 // What the LV2 plugin's run() costs the host's audio thread, measured
-// through a host on lilv (tests/plugin/PluginHost.h) at 48,000 Hz.
+// through a host on lilv (tests/plugin/PluginHost.h).
 //
 //   make bench
 //
 // Goal: with 32 voices sounding, run() takes at most 2 % of real time on
-// one core. The counter ppmOfRealTime is the processor time the thread
-// spends per second of sound, in millionths (the goal is 20000 or less).
-// Every note is struck again each half second, so that
-// 32 voices sound throughout, with the fades of the notes they replace.
-// The time includes the host's own share of a block (writing an empty event
-// sequence, reading the notify port), which is small beside the plugin's.
+// one core, at 48,000 and at 96,000 Hz. The counter ppmOfRealTime is the
+// processor time the thread spends per second of sound, in millionths (the
+// goal is 20000 or less). The voices sound in one of three ways: every note
+// struck again each half second, with the fades of the notes they replace
+// (mode 0); 32 notes held, going round their sustain loops (mode 1); the
+// same held notes with the pitch wheel moving all the time, so that every
+// voice reads between its samples (mode 2). The time includes the host's
+// own share of a block (writing an event sequence, reading the notify
+// port), which is small beside the plugin's.
 
 #include "PluginHost.h"
 
@@ -21,7 +24,6 @@
 
 namespace {
 
-constexpr int rate = 48000;
 constexpr int voices = 32;
 constexpr int lowestKey = 48;
 
@@ -35,6 +37,8 @@ double threadSeconds()
 void runWith32Voices(benchmark::State& state)
 {
     const auto block = static_cast<std::uint32_t>(state.range(0));
+    const auto rate = static_cast<int>(state.range(1));
+    const auto mode = state.range(2);
     PluginHost host(rate);
     if (!host.instantiated() || !host.runUntilIdle(PluginHost::maxBlock)) {
         state.SkipWithError("the plugin did not start or render its notes");
@@ -51,11 +55,17 @@ void runWith32Voices(benchmark::State& state)
         return;
     }
     std::uint32_t sinceStrike = block;
+    int wheel = 0;
     const double start = threadSeconds();
     for (auto _ : state) {
-        if (sinceStrike >= rate / 2) {
+        if (mode == 0 && sinceStrike >= static_cast<std::uint32_t>(rate / 2)) {
             strikeAll();
             sinceStrike = 0;
+        }
+        if (mode == 2) {  // a slow sweep up and down, a message every block
+            wheel = (wheel + 64) % 32768;
+            const int value = wheel < 16384 ? wheel : 32767 - wheel;
+            host.midi(0, {0xE0, static_cast<std::uint8_t>(value & 0x7F), static_cast<std::uint8_t>(value >> 7)});
         }
         benchmark::DoNotOptimize(host.run(block));
         sinceStrike += block;
@@ -67,4 +77,7 @@ void runWith32Voices(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(runWith32Voices)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(runWith32Voices)
+    ->ArgsProduct({{64, 256, 1024}, {48000}, {0}})
+    ->ArgsProduct({{256}, {48000, 96000}, {1, 2}})
+    ->Unit(benchmark::kMicrosecond);

@@ -2,8 +2,8 @@
 
 #include "PartialRenderer.h"
 #include "RenderProgress.h"
+#include "SoundModel.h"
 #include "ThreadPriority.h"
-#include "Wave1.h"
 
 #include <algorithm>
 #include <chrono>
@@ -58,19 +58,6 @@ struct DesignSound::Job {
             owner.CallAfter([&owner, serial = serial] { owner.finish(serial); });
     }
 };
-
-namespace {
-
-std::vector<float> ratiosOf(const Patch& design)
-{
-    std::vector<float> ratios;
-    ratios.reserve(design.pitchCurve.size());
-    for (const PitchPoint& point : design.pitchCurve)
-        ratios.push_back(point.ratio);
-    return ratios;
-}
-
-}  // namespace
 
 DesignSound::DesignSound(std::function<void()> soundChanged, std::function<void(const wxString&)> showActivity)
     : soundChanged(std::move(soundChanged)), showActivity(std::move(showActivity)), progressTimer(this)
@@ -138,7 +125,7 @@ std::unique_ptr<DesignSound::Job> DesignSound::jobFor(const std::shared_ptr<Desi
     made->target = state->mix;
     made->sums = &sums;
     made->partials = state->design.partials;
-    made->pitchRatio = ratiosOf(state->design);
+    made->pitchRatio = pitchRatiosOf(state->design);
     made->envAmp = state->design.envelope;
     made->levels = levelTotals(made->partials);
     made->count = mixWave.count;
@@ -199,7 +186,7 @@ void DesignSound::install(const DesignState& state)
                 mixWave.data.get());
     outWave.copyFrom(mixWave);
     if (state.enveloped)
-        outWave.applyTimeEnvelope(mixWave);
+        applyTimeEnvelope(outWave, mixWave);
     if (soundChanged)
         soundChanged();
 }

@@ -1,6 +1,6 @@
 #include "DesignState.h"
 
-#include "List.h"
+#include "SoundModel.h"
 
 #include <algorithm>
 
@@ -14,10 +14,10 @@ std::size_t bytesOf(const std::vector<T>& items)
     return items.size() * sizeof(T);
 }
 
-bool samePartials(const std::vector<PatchPartial>& a, const std::vector<PatchPartial>& b)
+bool samePartials(const std::vector<Partial>& a, const std::vector<Partial>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const PatchPartial& x, const PatchPartial& y) { return x.amp == y.amp && x.freq == y.freq; });
+                      [](const Partial& x, const Partial& y) { return x.amp == y.amp && x.freq == y.freq; });
 }
 
 bool sameRatios(const std::vector<PitchPoint>& a, const std::vector<PitchPoint>& b)

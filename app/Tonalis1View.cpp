@@ -8,20 +8,18 @@
 #include "FormPrintout.h"
 #include "MainFrm.h"
 #include "Patch.h"
-#include "PitchCheck.h"
-#include "Pitch.h"
 #include "PianoStrip.h"
+#include "Pitch.h"
+#include "PitchCheck.h"
 #include "RenderWait.h"
 #include "ReplaceFile.h"
 #include "Resources.h"
-#include "TD.h"
 #include "SoundFile.h"
+#include "TD.h"
 #include "Tonalis1Doc.h"
 #include "WindowInstrument.h"
 
-#include "Curves.h"
-#include "List.h"
-#include "Wave1.h"
+#include "SoundModel.h"
 
 #include <wx/app.h>
 #include <wx/datetime.h>
@@ -398,7 +396,7 @@ void CTonalis1View::OnCreateSound(wxCommandEvent&)
         pitch = fallbackPitch;
     }
     UpdateData(false);
-    partials.makeHarmonics(pitch, static_cast<wxWindow*>(form));
+    makeHarmonics(pitch, static_cast<wxWindow*>(form));
     partialCount = partials.count();
     UpdateData(false);
     recordEdit("Create", true, false);

@@ -13,6 +13,7 @@
 #include "Env.h"
 #include "MainFrm.h"
 #include "Patch.h"
+#include "SoundModel.h"
 #include "TD.h"
 #include "Tonalis1.h"
 #include "Tonalis1Doc.h"

@@ -66,7 +66,7 @@ bool renderMix(Wave1& target, std::span<const PartialTone> tones, std::span<cons
 
 // Adds every partial's rendering to target's samples, in span order, each
 // sample rounded to single precision after each addition, without
-// normalising: the same samples as Wave1::renderAll before its normalise,
+// normalising: the same samples as renderAll (SoundModel.h) before its normalise,
 // given the same partials and curves. target's count and rate shape the
 // sound. With an empty curve, or no sample, nothing is added.
 // Returns false when cancelled through options.progress; target's samples
@@ -74,7 +74,7 @@ bool renderMix(Wave1& target, std::span<const PartialTone> tones, std::span<cons
 bool renderPartials(Wave1& target, std::span<const Partial> partials, std::span<const float> pitchRatio,
                     std::span<const float> envAmp, const RenderOptions& options = {});
 
-// Overwrites target with one partial: Wave1::renderPartial on explicit
+// Overwrites target with one partial: renderPartial (SoundModel.h) on explicit
 // curves. With an empty curve or no sample, target becomes silence.
 void renderPartialOver(Wave1& target, Partial partial, std::span<const float> pitchRatio,
                        std::span<const float> envAmp);

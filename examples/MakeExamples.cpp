@@ -5,11 +5,9 @@
 //
 //   make examples
 
-#include "Curves.h"
-#include "List.h"
 #include "PanelMath.h"
 #include "Patch.h"
-#include "Wave1.h"
+#include "SoundModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,14 +56,14 @@ void create(float pitch)
 {
     partials.clear();
     resetCurves(heights.spectrum, heights.pitch);
-    partials.makeHarmonics(pitch, nullptr);
+    makeHarmonics(pitch, nullptr);
     regenerate();
 }
 
 void drawSpectrum(const std::vector<Point>& points)
 {
     drag(points, heights.spectrum, specAmp, specY);
-    partials.applySpectrum(width);
+    applySpectrum(width);
     regenerate();
 }
 
@@ -95,7 +93,7 @@ void drawPitch(const std::vector<Point>& points)
 void drawTimeEnvelope(const std::vector<Point>& points)
 {
     drag(points, heights.wave, timeEnv, {});
-    outWave.applyTimeEnvelope(mixWave);
+    applyTimeEnvelope(outWave, mixWave);
 }
 
 // A row for a level on a panel of the given height.

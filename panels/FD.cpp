@@ -1,10 +1,9 @@
 #include "FD.h"
 
-#include "Curves.h"
-#include "List.h"
 #include "Numeric.h"
 #include "PanelMath.h"
 #include "Readout.h"
+#include "SoundModel.h"
 #include "SpectrumLines.h"
 #include "Trace.h"
 
@@ -58,7 +57,7 @@ CurvePanel::StrokeCurves CFD::strokeCurves()
 
 void CFD::applyStroke()
 {
-    partials.applySpectrum(clientRect.GetWidth());
+    applySpectrum(clientRect.GetWidth());
 }
 
 wxPen CFD::strokePen() const

@@ -1,11 +1,9 @@
 #include "AudioTestSupport.h"
-#include "Curves.h"
-#include "List.h"
 #include "LoopPlayer.h"
 #include "SoundIO.h"
+#include "SoundModel.h"
 #include "SoundPlayer.h"
 #include "ThreadPriority.h"
-#include "Wave1.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +24,7 @@ std::vector<std::int16_t> seriesBlock(float pitch)
 {
     createAllCurves(588);
     partials.clear();
-    partials.makeHarmonics(pitch, nullptr);
+    makeHarmonics(pitch, nullptr);
     regenerate();
     return outWave.toPcm16(32767);
 }

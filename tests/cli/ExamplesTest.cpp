@@ -2,10 +2,8 @@
 // sounds the way the README's table of examples says: each claim is measured
 // on what the design renders, so the descriptions cannot drift from it.
 
-#include "Curves.h"
-#include "List.h"
 #include "Patch.h"
-#include "Wave1.h"
+#include "SoundModel.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +67,7 @@ std::vector<PartialFall> partialFalls()
     const int window = alone.rate / 50;
     const int tail = tailStart(alone);
     for (const Harmonic* partial = partials.head; partial != nullptr; partial = partial->next) {
-        alone.renderPartial(partial->freq, partial->amp);
+        renderPartial(alone, partial->freq, partial->amp);
         const double end = loudest(alone, tail - window, tail);
         const double db = end > 0.0 ? decibels(loudest(alone, 0, window) / end) : std::numeric_limits<double>::infinity();
         falls.push_back({partial->freq, db});
@@ -89,7 +87,7 @@ struct PitchPoint {
 std::vector<PitchPoint> pitchTrack(float freq)
 {
     Wave1 alone(mixWave.count, mixWave.rate);
-    alone.renderPartial(freq, 0.5f);
+    renderPartial(alone, freq, 0.5f);
     const int end = tailStart(alone) - alone.rate / 50;
     std::vector<PitchPoint> track;
     double lastCrossing = -1.0;
@@ -145,8 +143,8 @@ void soundsAsCreateMakesIt()
     partials.clear();
     mixWave.clear();
     resetCurves(heights.spectrum, heights.pitch);
-    partials.makeHarmonics(220.0f, nullptr);
-    mixWave.renderAll(partials);
+    makeHarmonics(220.0f, nullptr);
+    renderAll(mixWave, partials);
     EXPECT_EQ(partials.count(), 22);
     EXPECT_EQ(loaded, std::vector<float>(mixWave.data.get(), mixWave.data.get() + mixWave.count));
 }

@@ -1,10 +1,8 @@
 // Runs tonalis1-render as a user would and checks what it writes against the
 // engine's own rendering of the same design.
 
-#include "Curves.h"
-#include "List.h"
 #include "Patch.h"
-#include "Wave1.h"
+#include "SoundModel.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -89,9 +87,9 @@ void createInProcess(float pitch)
     createAllCurves(588);
     resetCurves(102, 100);
     partials.clear();
-    partials.makeHarmonics(pitch, nullptr);
+    makeHarmonics(pitch, nullptr);
     mixWave.clear();
-    mixWave.renderAll(partials);
+    renderAll(mixWave, partials);
     outWave.copyFrom(mixWave);
 }
 

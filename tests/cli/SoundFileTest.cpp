@@ -4,10 +4,8 @@
 
 #include "SoundFileFaults.h"
 
-#include "Curves.h"
-#include "List.h"
 #include "Pcm.h"
-#include "Wave1.h"
+#include "SoundModel.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -68,9 +66,9 @@ const Wave1& createdSound()
         createAllCurves(588);
         resetCurves(102, 100);
         partials.clear();
-        partials.makeHarmonics(220.0f, nullptr);
+        makeHarmonics(220.0f, nullptr);
         mixWave.clear();
-        mixWave.renderAll(partials);
+        renderAll(mixWave, partials);
         Wave1 created(22050, 22050);
         created.copyFrom(mixWave);
         created.data[100] = -1.0001f;

@@ -128,6 +128,29 @@ TEST_F(PatchTest, LongerSectionsAreCutToTheCurveAndShorterOnesLeaveTheRest)
     EXPECT_EQ(specCount, 3) << "a file never changes a curve's length";
 }
 
+TEST_F(PatchTest, DesignsMadeWithoutTheSoundModelAreWhatItsCurvesHold)
+{
+    // The renderer builds its designs apart from the window's globals; each
+    // must be what the same steps leave in them.
+    const Patch file = parsePatch("1 4 0 1 2 220\n0.25 330\n1 0.1\n2 0.2\n3 0.3\n4 0.4\n7 0.99\n0.5 0.6\n", "p.tnw");
+    for (const int width : {3, 7}) {
+        SCOPED_TRACE(width);
+        const PanelHeights heights{90, 101, 105, 77};
+        partials.clear();
+        createAllCurves(width, heights);
+        EXPECT_EQ(formatPatch(curvesAsCreated(width, heights)), formatPatch(capturePatch(0.0f)));
+
+        const Patch before = capturePatch(0.0f);
+        applyPatch(file);
+        EXPECT_EQ(formatPatch(fitToCurves(file, before)), formatPatch(capturePatch(file.pitch)));
+
+        resetCurves(heights.spectrum, heights.pitch);
+        partials.clear();
+        makeHarmonics(261.6f, nullptr);
+        EXPECT_EQ(formatPatch(seriesPatch(261.6f, width, heights)), formatPatch(capturePatch(261.6f)));
+    }
+}
+
 TEST_F(PatchTest, RefusesABrokenFileWithTheFileAndLineInItsMessage)
 {
     struct Case {

@@ -3,19 +3,17 @@
 #include "GuiHarness.h"
 
 #include "CommandIds.h"
-#include "Curves.h"
 #include "DesignHistory.h"
 #include "Env.h"
 #include "FD.h"
-#include "List.h"
 #include "MainFrm.h"
 #include "Patch.h"
 #include "Pitch.h"
+#include "SoundModel.h"
 #include "TD.h"
 #include "Tonalis1.h"
 #include "Tonalis1Doc.h"
 #include "Tonalis1View.h"
-#include "Wave1.h"
 
 #include <gtest/gtest.h>
 

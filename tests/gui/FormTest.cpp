@@ -5,20 +5,18 @@
 
 #include "AxisRuler.h"
 #include "CommandIds.h"
-#include "Curves.h"
 #include "Env.h"
 #include "FD.h"
-#include "Pitch.h"
-#include "TD.h"
-#include "List.h"
 #include "MainFrm.h"
-#include "PianoStrip.h"
 #include "Patch.h"
+#include "PianoStrip.h"
+#include "Pitch.h"
 #include "Shortcuts.h"
+#include "SoundModel.h"
+#include "TD.h"
 #include "Tonalis1.h"
 #include "Tonalis1Doc.h"
 #include "Tonalis1View.h"
-#include "Wave1.h"
 
 #include <gtest/gtest.h>
 
@@ -534,7 +532,7 @@ TEST_F(Form, ExportSoundWritesEveryTypeAsTheDialogOrTheNameChoosesIt)
 {
     createSound("220");
     envAmp[0] = 0.0f;  // a stroke later: outWave now differs from a fresh render
-    outWave.applyTimeEnvelope(mixWave);
+    applyTimeEnvelope(outWave, mixWave);
     struct Case {
         const char* typed;
         int type;

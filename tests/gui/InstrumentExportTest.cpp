@@ -7,10 +7,10 @@
 #include "InstrumentExportDialog.h"
 #include "MainFrm.h"
 #include "NoteRender.h"
-#include "List.h"
 #include "Patch.h"
 #include "SamplerTestSupport.h"
 #include "SfzWriter.h"
+#include "SoundModel.h"
 #include "Tonalis1Doc.h"
 #include "Tonalis1View.h"
 

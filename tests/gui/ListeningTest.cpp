@@ -4,18 +4,16 @@
 #include "GuiHarness.h"
 
 #include "CommandIds.h"
-#include "Curves.h"
 #include "Env.h"
 #include "FD.h"
-#include "List.h"
 #include "MainFrm.h"
 #include "Patch.h"
 #include "Pitch.h"
 #include "SoundIO.h"
+#include "SoundModel.h"
 #include "TD.h"
 #include "ThreadPriority.h"
 #include "Tonalis1View.h"
-#include "Wave1.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -3,15 +3,13 @@
 #include "GuiHarness.h"
 
 #include "CommandIds.h"
-#include "Curves.h"
 #include "Env.h"
 #include "FD.h"
-#include "List.h"
 #include "PanelMath.h"
 #include "Pitch.h"
+#include "SoundModel.h"
 #include "TD.h"
 #include "Tonalis1View.h"
-#include "Wave1.h"
 
 #include <gtest/gtest.h>
 

@@ -87,4 +87,6 @@ void CFD::OnRButtonDown(wxMouseEvent& event)
 
 void CFD::OnRButtonDblClk(wxMouseEvent&)
 {
+    // GTK turns a quick second right-click at the same spot into this: it is
+    // taken and adds nothing, so a double click adds its partial once.
 }

@@ -5,6 +5,7 @@
 
 #include "AxisRuler.h"
 #include "CommandIds.h"
+#include "DesignFiles.h"
 #include "Env.h"
 #include "FD.h"
 #include "MainFrm.h"
@@ -472,7 +473,7 @@ TEST_F(Form, SaveAsSavesAndATypedNameGetsTheExtension)
     dialogs().filePaths = {wxString(typed.string())};
     runCommand(ID_FILE_SAVE_AS);
     EXPECT_TRUE(std::filesystem::exists(typed.string() + ".tnw"));
-    EXPECT_EQ(view->savePath, typed.string() + ".tnw");
+    EXPECT_EQ(view->designFiles().savePath, typed.string() + ".tnw");
 }
 
 TEST_F(Form, ACancelledDialogDoesNothingAtAll)

@@ -1,6 +1,7 @@
 #include "SoundModelFixture.h"
 
 #include "Patch.h"
+#include "TestFiles.h"
 
 #include <cfloat>
 #include <chrono>
@@ -252,23 +253,8 @@ TEST_F(PatchTest, AQuotedWordShowsAtMost40CharactersAndEscapesWhatWouldNotShow)
     }
 }
 
-class HostilePatchFileTest : public PatchTest {
+class HostilePatchFileTest : public ScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        PatchTest::SetUp();
-        folder = std::filesystem::temp_directory_path() /
-                 ("hostile-patch-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(folder);
-        PatchTest::TearDown();
-    }
-
     // A file of `size` bytes that begins with `start` and holds nothing
     // else: a hole, which takes no room on the disk.
     std::filesystem::path sparseFile(const char* name, const std::string& start, std::uintmax_t size)
@@ -278,8 +264,6 @@ protected:
         std::filesystem::resize_file(path, size);
         return path;
     }
-
-    std::filesystem::path folder;
 };
 
 // Reads on another thread, so that a reader that blocks fails the test

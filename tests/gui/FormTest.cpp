@@ -15,6 +15,7 @@
 #include "Shortcuts.h"
 #include "SoundModel.h"
 #include "TD.h"
+#include "TestFiles.h"
 #include "Tonalis1.h"
 #include "Tonalis1Doc.h"
 #include "Tonalis1View.h"
@@ -47,14 +48,6 @@ namespace {
 
 const char* const warning = "We warned you!  Now you are stuck with A220";
 const char* const prompt = "Please enter a pitch between 1 and 5000 Hz";
-
-std::string readText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The message line as it reads: the label wraps its words at line breaks.
 wxString shownMessage()
@@ -447,7 +440,7 @@ TEST_F(Form, SaveAndOpenGiveBackTheDesign)
     ASSERT_EQ(dialogs().fileStyles.size(), 1u);
     EXPECT_TRUE(dialogs().fileStyles[0] & wxFD_SAVE);
     EXPECT_EQ(dialogs().fileWildcards[0], "Tonalis files(.tnw)|*.tnw");
-    EXPECT_TRUE(readText(file) == written) << "the file holds the design as the patch format writes it";
+    EXPECT_TRUE(fileBytes(file) == written) << "the file holds the design as the patch format writes it";
     EXPECT_EQ(mainFrame()->GetTitle(), file.string() + " - Tonalis1");
 
     EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "20") << "the series and the right-click partial";
@@ -482,12 +475,12 @@ TEST_F(Form, ACancelledDialogDoesNothingAtAll)
     createSound("220");
     dialogs().filePaths = {wxString(file.string())};
     runCommand(ID_FILE_SAVE);
-    const std::string before = readText(file);
+    const std::string before = fileBytes(file);
 
     createSound("440");
     dialogs().filePaths = {""};
     runCommand(ID_FILE_SAVE);
-    EXPECT_TRUE(readText(file) == before) << "the last file is not overwritten";
+    EXPECT_TRUE(fileBytes(file) == before) << "the last file is not overwritten";
     dialogs().filePaths = {""};
     runCommand(ID_FILE_OPEN);
     EXPECT_EQ(partials.count(), 11) << "nor read again";
@@ -552,17 +545,17 @@ TEST_F(Form, ExportSoundWritesEveryTypeAsTheDialogOrTheNameChoosesIt)
         dialogs().filePaths = {wxString(scratchFile(c.typed).string())};
         dialogs().fileTypes = {c.type};
         runCommand(ID_FILE_EXPORT_SOUND);
-        EXPECT_EQ(readText(scratchFile(c.written)).substr(0, 4), c.begins) << c.typed;
+        EXPECT_EQ(fileBytes(scratchFile(c.written)).substr(0, 4), c.begins) << c.typed;
     }
     EXPECT_TRUE(dialogs().messages.empty());
     EXPECT_TRUE(dialogs().fileWildcards[0].StartsWith("WAV sound, 16-bit (*.wav)|*.wav|WAV sound, 24-bit (*.wav)|*.wav|"));
     EXPECT_EQ(mainFrame()->GetTitle(), "*Untitled - Tonalis1") << "a sound is not the document";
 
     const std::vector<std::int16_t> block = outWave.toPcm16(32767);
-    const std::string pcmBytes = readText(scratchFile("exported.wav"));
+    const std::string pcmBytes = fileBytes(scratchFile("exported.wav"));
     ASSERT_EQ(pcmBytes.size(), 44 + 2 * block.size());
     EXPECT_EQ(std::memcmp(pcmBytes.data() + 44, block.data(), 2 * block.size()), 0) << "the samples Play sends";
-    const std::string floatBytes = readText(scratchFile("exported-float.wav"));
+    const std::string floatBytes = fileBytes(scratchFile("exported-float.wav"));
     ASSERT_GE(floatBytes.size(), 4 * 22050u);
     EXPECT_EQ(std::memcmp(floatBytes.data() + floatBytes.size() - 4 * 22050, outWave.data.get(), 4 * 22050), 0);
 
@@ -586,7 +579,7 @@ TEST_F(Form, ExportSoundAsksBeforeReplacingAFileNamedOnlyOnceTheExtensionIsAdded
         runCommand(ID_FILE_EXPORT_SOUND);
         ASSERT_EQ(dialogs().questions.size(), 1u);
         EXPECT_EQ(dialogs().questions[0], wxString::FromUTF8("A file named \u201csong.wav\u201d already exists. Do you want to replace it?"));
-        EXPECT_EQ(readText(song).substr(0, 4), answer == wxID_YES ? "RIFF" : "an e");
+        EXPECT_EQ(fileBytes(song).substr(0, 4), answer == wxID_YES ? "RIFF" : "an e");
     }
 }
 
@@ -703,7 +696,7 @@ TEST_F(Form, PrintingPutsTheFourPanelsOnThePage)
     EXPECT_GT(y1 - y0, 200) << "the four panels stand one above the other";
 
     // The header names the design, and each panel's title is printed with it.
-    const std::string postscript = readText(page);
+    const std::string postscript = fileBytes(page);
     const std::string wanted[] = {"Untitled", "220 Hz, 22 partials", "Waveform and time envelope", "(Spectrum)",
                                   "Spectral end envelope", "(Pitch)", "5 kHz"};
     for (const std::string& text : wanted)

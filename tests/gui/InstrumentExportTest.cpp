@@ -110,7 +110,7 @@ TEST_F(ExportInstrument, TheDesignAsItStandsBecomesAnSfzOrASoundFont)
     EXPECT_TRUE(dialogs().messages.empty()) << dialogs().messages[0];
     ASSERT_TRUE(fs::is_regular_file(folder / "pad.sfz"));
     for (int root = 48; root <= 60; root += 2) {
-        const std::string wav = bytesOf(folder / "pad" / sfzSampleFileName(root));
+        const std::string wav = fileBytes(folder / "pad" / sfzSampleFileName(root));
         EXPECT_TRUE(holdsSamples(wav, noteAsPlayed(design, root))) << root;
     }
     EXPECT_EQ(mainFrame()->GetTitle(), "*Untitled - Tonalis1") << "an export is no save";
@@ -122,7 +122,7 @@ TEST_F(ExportInstrument, TheDesignAsItStandsBecomesAnSfzOrASoundFont)
     dialogs().filePaths = {wxString((folder / "pad.sf2").string())};
     runCommand(ID_FILE_EXPORT_INSTRUMENT);
     ASSERT_TRUE(waitForTheExport(view));
-    const std::string font = bytesOf(folder / "pad.sf2");
+    const std::string font = fileBytes(folder / "pad.sf2");
     EXPECT_EQ(font.substr(8, 4), "sfbk");
     EXPECT_NE(font.find(std::string("pad C3\0", 7)), std::string::npos);
     const std::vector<std::int16_t> c3 = noteAsPlayed(design, 48);

@@ -88,7 +88,7 @@ CommandOutcome runCommand(const std::string& command, const fs::path& errFile)
         outcome.out.append(buffer, n);
     const int status = pclose(pipe);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.err = bytesOf(errFile);
+    outcome.err = fileBytes(errFile);
     return outcome;
 }
 

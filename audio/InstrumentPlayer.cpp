@@ -96,9 +96,5 @@ bool InstrumentPlayer::start(std::string& reason)
 
 void InstrumentPlayer::stop()
 {
-    if (stream == nullptr)
-        return;
-    stream->output.close();
-    soundServiceStop();
-    stream.reset();
+    endStream(stream);
 }

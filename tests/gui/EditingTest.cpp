@@ -156,8 +156,7 @@ TEST_F(Editing, AHundredAndTwentyEditsAllUndo)
 {
     const Snapshot first = snapshot();
     for (int i = 0; i < 120; ++i) {
-        press(view->envPanel, i, i % 50);  // never the centre row: each is a change
-        release(view->envPanel, i, i % 50);
+        stroke(view->envPanel, {{i, i % 50}});  // never the centre row: each is a change
     }
     for (int i = 0; i < 120; ++i)
         runCommand(ID_EDIT_UNDO);
@@ -171,8 +170,7 @@ TEST_F(Editing, BeyondTheMemoryCapTheOldestEditsAreForgotten)
     const std::size_t cap = 40 * history.current()->memoryBytes(nullptr);
     history.setMemoryCap(cap);
     for (int i = 0; i < 100; ++i) {
-        press(view->pitchPanel, 10 + i, i % 40);
-        release(view->pitchPanel, 10 + i, i % 40);  // each bends every partial: a mix of its own
+        stroke(view->pitchPanel, {{10 + i, i % 40}});  // each bends every partial: a mix of its own
     }
     EXPECT_LE(history.memoryInUse(), cap);
     EXPECT_LT(history.GetCommands().GetCount(), 100u);
@@ -222,8 +220,7 @@ TEST_F(Editing, TheCaptionMarksUnsavedChangesUntilSavedOrUndoneBack)
     const std::filesystem::path file = scratchFile("marked.tnw");
     saveAs(file);
     EXPECT_EQ(mainFrame()->GetTitle(), file.string() + " - Tonalis1");
-    press(view->pitchPanel, 10, 10);
-    release(view->pitchPanel, 10, 10);
+    stroke(view->pitchPanel, {{10, 10}});
     EXPECT_EQ(mainFrame()->GetTitle(), "*" + file.string() + " - Tonalis1");
     runCommand(ID_EDIT_UNDO);
     EXPECT_EQ(mainFrame()->GetTitle(), file.string() + " - Tonalis1") << "back at the saved state";
@@ -287,8 +284,7 @@ TEST_F(Editing, SaveInTheQuestionSavesWhereTheDesignBelongsThenGoesOn)
 {
     const std::filesystem::path file = scratchFile("answered save.tnw");
     saveAs(file);
-    press(view->envPanel, 50, 0);
-    release(view->envPanel, 50, 0);
+    stroke(view->envPanel, {{50, 0}});
     const std::string edited = formatPatch(capturePatch(view->pitch));
     dialogs().clear();
     dialogs().questionAnswers = {wxID_YES};
@@ -322,9 +318,7 @@ TEST_F(Editing, ANewDocumentHasNoFileAndSavingItAsksForOne)
 
 TEST_F(Editing, NewStartsTheDesignTheProgramStartsWith)
 {
-    press(view->envPanel, 0, 0);
-    drag(view->envPanel, 587, 90);
-    release(view->envPanel, 587, 90);
+    stroke(view->envPanel, {{0, 0}, {587, 90}});
     saveAs(scratchFile("before new.tnw"));
     runCommand(ID_FILE_NEW);
     EXPECT_EQ(partials.count(), 0);

@@ -92,9 +92,7 @@ TEST_F(ExportInstrument, TheDesignAsItStandsBecomesAnSfzOrASoundFont)
 {
     const Patch created = capturePatch(view->pitch);
     // A stroke after Create: the export must hold it.
-    press(view->spectrumPanel, 0, 0);
-    drag(view->spectrumPanel, 294, 0);
-    release(view->spectrumPanel, 294, 0);
+    stroke(view->spectrumPanel, {{0, 0}, {294, 0}});
     const Patch design = capturePatch(view->pitch);
     ASSERT_NE(noteAsPlayed(design, 48), noteAsPlayed(created, 48));
 

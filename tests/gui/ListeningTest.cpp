@@ -290,9 +290,7 @@ TEST_F(LoopInTheWindow, AnEditIsHeardAtTheNextRepetitionAndStopLeavesSilence)
     EXPECT_TRUE(std::equal(before.begin(), before.end(), first.begin() + static_cast<long>(*at + before.size())))
         << "twice in a row";
 
-    press(view->envPanel, 0, 100);  // the highs fade: a new sound
-    drag(view->envPanel, 587, 100);
-    release(view->envPanel, 587, 100);
+    stroke(view->envPanel, {{0, 100}, {587, 100}});  // the highs fade: a new sound
     const std::vector<std::int16_t> after = outWave.toPcm16(32767);
     ASSERT_NE(after, before);
     const std::vector<std::int16_t> second = record(3.0);

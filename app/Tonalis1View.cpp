@@ -234,7 +234,7 @@ void CTonalis1View::recordEdit(const wxString& name, bool rebuildsMix, bool enve
 {
     const std::shared_ptr<DesignState>& before = history().current();
     auto after = captureDesign(formFields(), before->mix, enveloped);
-    if (!documentAfter && sameDesign(*before, *after)) {
+    if (!documentAfter && sameState(*before, *after)) {
         // A click that changed nothing is no edit; a Create of the same
         // series has cleared the sounds all the same, so they come back.
         showSound(before);

@@ -99,7 +99,7 @@ RenderedDesign renderDesign(Patch design, bool enveloped)
 }
 
 // The window's "Create": a fresh harmonic series on reset curves.
-RenderedDesign createSound(float pitch, int width)
+RenderedDesign createdDesign(float pitch, int width)
 {
     if (!isPitchAccepted(pitch)) {
         std::cerr << pitchWarning << '\n';
@@ -110,7 +110,7 @@ RenderedDesign createSound(float pitch, int width)
 
 // The window's "Open": the whole design from the file, on curves as the
 // window creates them.
-RenderedDesign loadSound(const std::string& path, int width)
+RenderedDesign openedDesign(const std::string& path, int width)
 {
     return renderDesign(fitToCurves(readPatchFile(path), curvesAsCreated(width)), true);
 }
@@ -297,12 +297,12 @@ void renderNoteSound(RenderedDesign& rendered, int note)
     rendered.out.copyFrom(sound);
 }
 
-int run(const Options& options, const std::optional<SoundOutput>& sound,
+int renderAndWrite(const Options& options, const std::optional<SoundOutput>& sound,
         const std::optional<InstrumentOutput>& instrument)
 {
     const int note = options.note ? noteFromText(*options.note) : 0;
-    RenderedDesign rendered = options.pitch ? createSound(pitchFromText(*options.pitch), options.width)
-                                            : loadSound(*options.patch, options.width);
+    RenderedDesign rendered = options.pitch ? createdDesign(pitchFromText(*options.pitch), options.width)
+                                            : openedDesign(*options.patch, options.width);
     if (options.note)
         renderNoteSound(rendered, note);
     if (sound)
@@ -358,7 +358,7 @@ int main(int argc, char** argv)
             options.output ? std::optional<SoundOutput>(soundOutput(options)) : std::nullopt;
         const std::optional<InstrumentOutput> instrument =
             options.instrument ? std::optional<InstrumentOutput>(instrumentOutput(options)) : std::nullopt;
-        return run(options, sound, instrument);
+        return renderAndWrite(options, sound, instrument);
     } catch (const CLI::ParseError& error) {
         if (app.exit(error) != 0)
             return 2;

@@ -27,17 +27,6 @@ struct RenderOptions {
     RenderProgress* progress = nullptr;
 };
 
-// One partial as the renderer draws it: a sine of this frequency whose gain
-// runs in a line from the gain of startLevel to the gain of endLevel. A
-// design's partial starts at its own level and ends at the spectral end
-// envelope's level at its frequency's column (tonesOf); a transposed note
-// keeps those levels at another frequency.
-struct PartialTone {
-    float freq;
-    float startLevel;
-    float endLevel;
-};
-
 // The tones of a design's partials over its end envelope, in list order.
 // A partial outside 0 to 5000 Hz reads the nearest end column. Empty when
 // the envelope is.

@@ -4,6 +4,7 @@
 // server whose null sink takes 22050 Hz mono 16-bit and whose monitor is the
 // default input (scripts/with-pulse.sh): what is played comes back exactly.
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,23 @@ inline std::optional<std::size_t> bestOffset(const std::vector<std::int16_t>& re
         }
     }
     return best;
+}
+
+// Whether `block` stands whole in the recording at `at`.
+inline bool holdsAt(const std::vector<std::int16_t>& recording, std::size_t at, const std::vector<std::int16_t>& block)
+{
+    return at + block.size() <= recording.size() &&
+           std::equal(block.begin(), block.end(), recording.begin() + static_cast<long>(at));
+}
+
+// Where `block` first stands whole in the recording, from `from` on.
+inline std::optional<std::size_t> findBlock(const std::vector<std::int16_t>& recording,
+                                            const std::vector<std::int16_t>& block, std::size_t from = 0)
+{
+    for (std::size_t at = from; at + block.size() <= recording.size(); ++at)
+        if (recording[at] == block[0] && holdsAt(recording, at, block))
+            return at;
+    return std::nullopt;
 }
 
 inline std::size_t firstNonZero(const std::vector<std::int16_t>& samples)

@@ -29,22 +29,7 @@ std::vector<std::int16_t> seriesBlock(float pitch)
     return outWave.toPcm16(32767);
 }
 
-bool holdsAt(const std::vector<std::int16_t>& recording, std::size_t at, const std::vector<std::int16_t>& block)
-{
-    return at + block.size() <= recording.size() && std::equal(block.begin(), block.end(), recording.begin() + static_cast<long>(at));
-}
-
-// Where `block` stands whole in the recording, from `from` on.
-std::optional<std::size_t> find(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& block,
-                                std::size_t from = 0)
-{
-    for (std::size_t at = from; at + block.size() <= recording.size(); ++at)
-        if (recording[at] == block[0] && holdsAt(recording, at, block))
-            return at;
-    return std::nullopt;
-}
-
-std::vector<std::int16_t> record(double seconds, const std::function<void()>& meanwhile = {})
+std::vector<std::int16_t> recordMonitor(double seconds, const std::function<void()>& meanwhile = {})
 {
     const int frames = static_cast<int>(seconds * testRate);
     std::vector<std::int16_t> recording(static_cast<std::size_t>(frames));
@@ -123,7 +108,7 @@ TEST(Loop, RepeatsTheBlockWithoutAGapTakesAnEditAtTheNextRepetitionAndStopsToSil
     const std::vector<std::int16_t> after = seriesBlock(330.0f);
     LoopPlayer loop;
     double editedAt = 0;
-    const std::vector<std::int16_t> heard = record(5.0, [&] {
+    const std::vector<std::int16_t> heard = recordMonitor(5.0, [&] {
         ASSERT_TRUE(loop.start(before, testRate));
         const auto started = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(2300));
@@ -132,10 +117,10 @@ TEST(Loop, RepeatsTheBlockWithoutAGapTakesAnEditAtTheNextRepetitionAndStopsToSil
     });
     EXPECT_TRUE(loop.isLooping());
 
-    const std::optional<std::size_t> first = find(heard, before);
+    const std::optional<std::size_t> first = findBlock(heard, before);
     ASSERT_TRUE(first.has_value()) << "the block as Play would send it";
     EXPECT_TRUE(holdsAt(heard, *first + before.size(), before)) << "twice in a row, with no gap";
-    const std::optional<std::size_t> edited = find(heard, after, *first);
+    const std::optional<std::size_t> edited = findBlock(heard, after, *first);
     ASSERT_TRUE(edited.has_value()) << "the new block, whole";
     EXPECT_TRUE(holdsAt(heard, *edited - before.size(), before)) << "straight after a whole repetition of the old one";
     EXPECT_LE(static_cast<double>(*edited - *first) / testRate, editedAt + 2.0) << "within two seconds of the edit";
@@ -143,7 +128,7 @@ TEST(Loop, RepeatsTheBlockWithoutAGapTakesAnEditAtTheNextRepetitionAndStopsToSil
     loop.stop();
     EXPECT_FALSE(loop.isLooping());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const std::vector<std::int16_t> silence = record(0.5);
+    const std::vector<std::int16_t> silence = recordMonitor(0.5);
     EXPECT_EQ(firstNonZero(silence), silence.size()) << "Stop leaves silence";
 }
 
@@ -157,6 +142,6 @@ TEST(Loop, PlayRunsOffTheCallersThreadAndStopEndsItAtOnce)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     player.stop();
     EXPECT_FALSE(player.isPlaying());
-    const std::vector<std::int16_t> after = record(0.4);
+    const std::vector<std::int16_t> after = recordMonitor(0.4);
     EXPECT_EQ(firstNonZero(after), after.size()) << "nothing sounds after Stop";
 }

@@ -3,6 +3,7 @@
 // on what the design renders, so the descriptions cannot drift from it.
 
 #include "Patch.h"
+#include "SoundMeasures.h"
 #include "SoundModel.h"
 
 #include <gtest/gtest.h>
@@ -38,11 +39,6 @@ float loudest(const Wave1& wave, int from, int to)
     for (int i = from; i < to; ++i)
         level = std::max(level, std::fabs(wave.data[i]));
     return level;
-}
-
-double decibels(double ratio)
-{
-    return 20.0 * std::log10(ratio);
 }
 
 // The first sample of the tail after the pitch curve's last segment, where

@@ -1,6 +1,7 @@
 #include "SoundModelFixture.h"
 
 #include "ReferenceRender.h"
+#include "SameBits.h"
 #include "SineApproximation.h"
 #include "SineKernels.h"
 #include "VectorSine.h"
@@ -23,11 +24,6 @@ protected:
         SoundModelTest::TearDown();
     }
 };
-
-bool sameBits(const Wave1& a, const Wave1& b)
-{
-    return a.count == b.count && std::memcmp(a.data.get(), b.data.get(), sizeof(float) * a.count) == 0;
-}
 
 int firstDifference(const Wave1& a, const Wave1& b)
 {

@@ -63,7 +63,7 @@ bool menuEnabled(int id)
     return mainFrame()->GetMenuBar()->IsEnabled(id);
 }
 
-void saveAs(const std::filesystem::path& file)
+void saveDesignAs(const std::filesystem::path& file)
 {
     dialogs().filePaths = {wxString(file.string())};
     runCommand(ID_FILE_SAVE_AS);
@@ -114,7 +114,7 @@ TEST_F(Editing, CreateOpenAndNewAreEditsThatUndoToo)
 {
     const std::filesystem::path file = scratchFile("undo open.tnw");
     createSound("2500");
-    saveAs(file);
+    saveDesignAs(file);
     const Snapshot saved = snapshot();
     createSound("440");
     const Snapshot created = snapshot();
@@ -189,9 +189,9 @@ TEST(EditingAcrossFiles, ADesignEqualToItsFileIsUnmarkedWhereverUndoAndRedoLead)
     const std::filesystem::path first = scratchFile("across first.tnw");
     const std::filesystem::path second = scratchFile("across second.tnw");
     createSound("330");
-    saveAs(first);
+    saveDesignAs(first);
     createSound("440");
-    saveAs(second);
+    saveDesignAs(second);
     startAfresh();
     const auto open = [](const std::filesystem::path& file) {
         dialogs().filePaths = {wxString(file.string())};
@@ -218,7 +218,7 @@ TEST_F(Editing, TheCaptionMarksUnsavedChangesUntilSavedOrUndoneBack)
 {
     EXPECT_EQ(mainFrame()->GetTitle(), "*Untitled - Tonalis1");
     const std::filesystem::path file = scratchFile("marked.tnw");
-    saveAs(file);
+    saveDesignAs(file);
     EXPECT_EQ(mainFrame()->GetTitle(), file.string() + " - Tonalis1");
     stroke(view->pitchPanel, {{10, 10}});
     EXPECT_EQ(mainFrame()->GetTitle(), "*" + file.string() + " - Tonalis1");
@@ -236,7 +236,7 @@ TEST_F(Editing, UnsavedChangesAreAskedAboutAndCancelKeepsEverything)
     {
         startAfresh();
         createSound("2500");
-        saveAs(other);
+        saveDesignAs(other);
         startAfresh();
         createSound("261.6");
     }
@@ -283,7 +283,7 @@ TEST_F(Editing, UnsavedChangesAreAskedAboutAndCancelKeepsEverything)
 TEST_F(Editing, SaveInTheQuestionSavesWhereTheDesignBelongsThenGoesOn)
 {
     const std::filesystem::path file = scratchFile("answered save.tnw");
-    saveAs(file);
+    saveDesignAs(file);
     stroke(view->envPanel, {{50, 0}});
     const std::string edited = formatPatch(capturePatch(view->pitch));
     dialogs().clear();
@@ -319,7 +319,7 @@ TEST_F(Editing, ANewDocumentHasNoFileAndSavingItAsksForOne)
 TEST_F(Editing, NewStartsTheDesignTheProgramStartsWith)
 {
     stroke(view->envPanel, {{0, 0}, {587, 90}});
-    saveAs(scratchFile("before new.tnw"));
+    saveDesignAs(scratchFile("before new.tnw"));
     runCommand(ID_FILE_NEW);
     EXPECT_EQ(partials.count(), 0);
     EXPECT_EQ(view->pitch, 0.0f);
@@ -341,7 +341,7 @@ TEST_F(Editing, OpenSaveAndSaveAsPutTheFileAtTheTopOfTheKeptRecentList)
     dialogs().filePaths = {wxString(saved.string())};
     runCommand(ID_FILE_SAVE);
     EXPECT_EQ(history->GetHistoryFile(0), saved.string());
-    saveAs(savedAs);
+    saveDesignAs(savedAs);
     EXPECT_EQ(history->GetHistoryFile(0), savedAs.string());
     dialogs().filePaths = {wxString(saved.string())};
     runCommand(ID_FILE_OPEN);

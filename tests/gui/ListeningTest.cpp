@@ -3,6 +3,8 @@
 // its own (see CMakeLists); the others run without one.
 #include "GuiHarness.h"
 
+#include "AudioTestSupport.h"
+
 #include "CommandIds.h"
 #include "Env.h"
 #include "FD.h"
@@ -60,7 +62,7 @@ bool haveSoundServer()
 
 // What the server's monitor hears for `seconds`. The window goes on while the
 // capture fills, running `meanwhile` over and over if it is given.
-std::vector<std::int16_t> record(double seconds, const std::function<void()>& meanwhile = {})
+std::vector<std::int16_t> recordWindowSound(double seconds, const std::function<void()>& meanwhile = {})
 {
     const int frames = static_cast<int>(seconds * 22050);
     if (soundInOpen(22050, 1, frames) != 1)
@@ -80,14 +82,6 @@ std::vector<std::int16_t> record(double seconds, const std::function<void()>& me
         recording.assign(soundInBuffer(0), soundInBuffer(0) + frames);
     soundInClose();
     return recording;
-}
-
-std::optional<std::size_t> find(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& block)
-{
-    for (std::size_t at = 0; at + block.size() <= recording.size(); ++at)
-        if (std::equal(block.begin(), block.end(), recording.begin() + static_cast<long>(at)))
-            return at;
-    return std::nullopt;
 }
 
 // A design of `count` partials spread over the axis, written where a test can open it.
@@ -283,8 +277,8 @@ TEST_F(LoopInTheWindow, AnEditIsHeardAtTheNextRepetitionAndStopLeavesSilence)
 
     // Room for two whole repetitions after the device's buffer and the
     // capture's start, which a sanitized build on a busy machine makes slow.
-    const std::vector<std::int16_t> first = record(3.5);
-    const std::optional<std::size_t> at = find(first, before);
+    const std::vector<std::int16_t> first = recordWindowSound(3.5);
+    const std::optional<std::size_t> at = findBlock(first, before);
     ASSERT_TRUE(at.has_value()) << "the block Play would send";
     ASSERT_LE(*at + 2 * before.size(), first.size());
     EXPECT_TRUE(std::equal(before.begin(), before.end(), first.begin() + static_cast<long>(*at + before.size())))
@@ -293,8 +287,8 @@ TEST_F(LoopInTheWindow, AnEditIsHeardAtTheNextRepetitionAndStopLeavesSilence)
     stroke(view->envPanel, {{0, 100}, {587, 100}});  // the highs fade: a new sound
     const std::vector<std::int16_t> after = outWave.toPcm16(32767);
     ASSERT_NE(after, before);
-    const std::vector<std::int16_t> second = record(3.0);
-    const std::optional<std::size_t> edited = find(second, after);
+    const std::vector<std::int16_t> second = recordWindowSound(3.0);
+    const std::optional<std::size_t> edited = findBlock(second, after);
     ASSERT_TRUE(edited.has_value()) << "the edit heard whole within the recording";
     EXPECT_LE(*edited, 2u * 22050u) << "within two seconds";
     EXPECT_TRUE(loopChecked()) << "without stopping";
@@ -302,7 +296,7 @@ TEST_F(LoopInTheWindow, AnEditIsHeardAtTheNextRepetitionAndStopLeavesSilence)
     runCommand(ID_SOUND_STOP);
     EXPECT_FALSE(loopChecked());
     waitUntil([] { return false; }, 200);
-    const std::vector<std::int16_t> silence = record(0.5);
+    const std::vector<std::int16_t> silence = recordWindowSound(0.5);
     ASSERT_FALSE(silence.empty());
     EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](std::int16_t s) { return s == 0; }));
 }
@@ -319,7 +313,7 @@ TEST_F(LoopInTheWindow, HasNoGapWhileLargeDesignsAreOpenedAndUndone)
     ASSERT_TRUE(loopChecked());
 
     int opens = 0;
-    const std::vector<std::int16_t> recording = record(10.0, [&] {
+    const std::vector<std::int16_t> recording = recordWindowSound(10.0, [&] {
         const auto full = [] { return soundInIsReady() != 0; };
         dialogs().filePaths = {wxString(file.string())};
         runCommand(ID_FILE_OPEN);
@@ -334,7 +328,7 @@ TEST_F(LoopInTheWindow, HasNoGapWhileLargeDesignsAreOpenedAndUndone)
     std::filesystem::remove(file);
 
     EXPECT_GE(opens, 2);
-    const std::optional<std::size_t> at = find(recording, block);
+    const std::optional<std::size_t> at = findBlock(recording, block);
     ASSERT_TRUE(at.has_value()) << "the block whole in the recording";
     std::size_t same = *at;
     while (same < recording.size() && recording[same] == block[(same - *at) % block.size()])

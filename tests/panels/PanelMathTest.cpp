@@ -3,6 +3,7 @@
 #include "PanelMath.h"
 #include "PanelScales.h"
 #include "PianoLayout.h"
+#include "SoundMeasures.h"
 #include "Wave1.h"
 #include "WaveformColumns.h"
 
@@ -187,10 +188,6 @@ int nearestTo(double target, int limit, Value value)
     return best;
 }
 
-double decibels(double gain)
-{
-    return 20.0 * std::log10(gain);
-}
 }  // namespace
 
 // The marks stand where the status bar's readout names their values.

@@ -1,0 +1,30 @@
+#pragma once
+
+// Measures that tests take of a sound, on its samples as they are.
+
+#include <cmath>
+#include <span>
+
+// A ratio of two levels in decibels.
+inline double decibels(double ratio)
+{
+    return 20.0 * std::log10(ratio);
+}
+
+// Upward zero crossings per second over samples [begin, end) at `rate`,
+// each crossing placed between its two samples by a straight line.
+inline double crossingRate(std::span<const float> samples, int rate, int begin, int end)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (int k = begin + 1; k < end; ++k)
+        if (samples[k - 1] < 0.0f && samples[k] >= 0.0f) {
+            const double at = k - 1 + samples[k - 1] / (static_cast<double>(samples[k - 1]) - samples[k]);
+            if (first < 0.0)
+                first = at;
+            else
+                ++crossings;
+            last = at;
+        }
+    return crossings * static_cast<double>(rate) / (last - first);
+}

@@ -49,19 +49,8 @@ std::vector<std::int16_t> recordMonitor(double seconds, const std::function<void
 // Whether some thread of this process runs with real-time scheduling.
 bool aThreadRunsInRealTime()
 {
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream in(task.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(in)), {});
-        const size_t nameEnd = stat.rfind(')');
-        if (nameEnd == std::string::npos || nameEnd + 2 > stat.size())
-            continue;  // a thread that ended while the tasks were listed
-        // The policy is field 41; the fields after the name count from 3.
-        std::istringstream fields(stat.substr(nameEnd + 2));
-        const std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
-        if (field.size() > 38 && std::stoi(field[38]) == SCHED_FIFO)
-            return true;
-    }
-    return false;
+    const std::vector<Scheduling> threads = schedulingOfEveryThread();
+    return std::any_of(threads.begin(), threads.end(), [](const Scheduling& thread) { return thread.policy == SCHED_FIFO; });
 }
 
 // Whether a thread runs in real time within a few seconds, however busy the machine.

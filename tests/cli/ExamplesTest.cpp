@@ -33,14 +33,6 @@ void loadExample(const std::string& file)
     regenerate();
 }
 
-float loudest(const Wave1& wave, int from, int to)
-{
-    float level = 0.0f;
-    for (int i = from; i < to; ++i)
-        level = std::max(level, std::fabs(wave.data[i]));
-    return level;
-}
-
 // The first sample of the tail after the pitch curve's last segment, where
 // every partial fades out alike whatever the design.
 int tailStart(const Wave1& wave)
@@ -64,8 +56,8 @@ std::vector<PartialFall> partialFalls()
     const int tail = tailStart(alone);
     for (const Harmonic* partial = partials.head; partial != nullptr; partial = partial->next) {
         renderPartial(alone, partial->freq, partial->amp);
-        const double end = loudest(alone, tail - window, tail);
-        const double db = end > 0.0 ? decibels(loudest(alone, 0, window) / end) : std::numeric_limits<double>::infinity();
+        const double end = peakLevel(alone, tail - window, tail);
+        const double db = end > 0.0 ? decibels(peakLevel(alone, 0, window) / end) : std::numeric_limits<double>::infinity();
         falls.push_back({partial->freq, db});
     }
     return falls;
@@ -235,8 +227,8 @@ void swingsWidenTowardTheEnd()
 // "dies within half a second"
 void diesWithinHalfASecond()
 {
-    const float peak = loudest(outWave, 0, outWave.count);
-    const float after = loudest(outWave, outWave.rate / 2, outWave.count);
+    const float peak = peakLevel(outWave, 0, outWave.count);
+    const float after = peakLevel(outWave, outWave.rate / 2, outWave.count);
     EXPECT_LT(decibels(after / peak), -40.0);
 }
 
@@ -305,7 +297,7 @@ TEST(Examples, EachLoadsAndRendersAFiniteSoundThatIsNotSilent)
         const float* begin = outWave.data.get();
         const float* end = begin + outWave.count;
         EXPECT_TRUE(std::all_of(begin, end, [](float v) { return std::isfinite(v); }));
-        EXPECT_GT(loudest(outWave, 0, outWave.count), 0.1f);
+        EXPECT_GT(peakLevel(outWave, 0, outWave.count), 0.1f);
     }
     EXPECT_GE(examplesInFolder().size(), 4u);
 }

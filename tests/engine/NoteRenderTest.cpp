@@ -23,14 +23,6 @@ void renderDesignInTheModel(const Patch& patch)
     regenerate();
 }
 
-float peak(const Wave1& wave, int begin, int end)
-{
-    float largest = 0.0f;
-    for (int k = begin; k < end; ++k)
-        largest = std::max(largest, std::fabs(wave.data[k]));
-    return largest;
-}
-
 }  // namespace
 
 TEST(NoteNames, NumbersAndNamesBothWays)
@@ -117,9 +109,9 @@ TEST_F(NoteRenderTest, ATransposedPartialKeepsItsOwnLevelsAndSoundsAtTheNote)
     Wave1 wave;
     ASSERT_TRUE(renderNote(design, note, wave));
     // The engine's running time gains 46 ppm over the first half second.
-    EXPECT_NEAR(crossingRate({wave.data.get(), static_cast<size_t>(wave.count)}, wave.rate, 0, 11025), noteFrequency(note), noteFrequency(note) * 1e-4);
-    EXPECT_GT(peak(wave, 0, 2000), 0.5f);
-    EXPECT_LT(peak(wave, 20000, 21000), 0.06f) << "the partial fades to its own end level, 0";
+    EXPECT_NEAR(crossingRate(samplesOf(wave), wave.rate, 0, 11025), noteFrequency(note), noteFrequency(note) * 1e-4);
+    EXPECT_GT(peakLevel(wave, 0, 2000), 0.5f);
+    EXPECT_LT(peakLevel(wave, 20000, 21000), 0.06f) << "the partial fades to its own end level, 0";
 }
 
 TEST_F(NoteRenderTest, PartialsThatWouldReachHalfTheRateAreLeftOutAndTheRestNormalised)
@@ -139,9 +131,9 @@ TEST_F(NoteRenderTest, PartialsThatWouldReachHalfTheRateAreLeftOutAndTheRestNorm
     // Normalised by the one partial kept, not by all 4999: it is heard.
     Wave1 wave;
     ASSERT_TRUE(renderNote(design, note, wave));
-    EXPECT_GT(peak(wave, 0, 22050), 0.5f);
+    EXPECT_GT(peakLevel(wave, 0, 22050), 0.5f);
     ASSERT_TRUE(renderNote(design, 125, wave));
-    EXPECT_EQ(peak(wave, 0, 22050), 0.0f);
+    EXPECT_EQ(peakLevel(wave, 0, 22050), 0.0f);
 }
 
 TEST_F(NoteRenderTest, ADesignWithNothingToSoundGivesSilence)
@@ -150,5 +142,5 @@ TEST_F(NoteRenderTest, ADesignWithNothingToSoundGivesSilence)
     patch.pitch = 0.0f;
     Wave1 wave;
     ASSERT_TRUE(renderNote(noteDesignOf(patch), 60, wave));
-    EXPECT_EQ(peak(wave, 0, wave.count), 0.0f);
+    EXPECT_EQ(peakLevel(wave, 0, wave.count), 0.0f);
 }

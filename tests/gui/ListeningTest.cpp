@@ -97,27 +97,6 @@ std::filesystem::path designFile(const char* name, int count)
     return file;
 }
 
-// The nice value and scheduling policy of each thread of this process.
-struct Scheduling {
-    int nice;
-    int policy;
-};
-std::vector<Scheduling> schedulingOfEveryThread()
-{
-    std::vector<Scheduling> threads;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream in(task.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), {});
-        // The fields after the command name in parentheses, from field 3 on:
-        // nice is field 19, the policy field 41.
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
-        if (field.size() > 38)
-            threads.push_back({std::stoi(field[16]), std::stoi(field[38])});
-    }
-    return threads;
-}
-
 }  // namespace
 
 class Listening : public testing::Test {

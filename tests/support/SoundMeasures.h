@@ -2,8 +2,25 @@
 
 // Measures that tests take of a sound, on its samples as they are.
 
+#include "Wave1.h"
+
+#include <algorithm>
 #include <cmath>
 #include <span>
+
+inline std::span<const float> samplesOf(const Wave1& wave)
+{
+    return {wave.data.get(), static_cast<std::size_t>(wave.count)};
+}
+
+// The largest magnitude of samples [begin, end).
+inline float peakLevel(const Wave1& wave, int begin, int end)
+{
+    float largest = 0.0f;
+    for (int k = begin; k < end; ++k)
+        largest = std::max(largest, std::fabs(wave.data[k]));
+    return largest;
+}
 
 // A ratio of two levels in decibels.
 inline double decibels(double ratio)

@@ -257,6 +257,13 @@ wxString controlText(int id)
     return control->GetLabel();
 }
 
+wxString shownMessage()
+{
+    wxString text = controlText(IDC_MESSAGE);
+    text.Replace("\n", " ");
+    return text;
+}
+
 namespace {
 
 // Settings of the test run go to a folder of its own, never the user's.

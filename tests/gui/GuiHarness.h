@@ -76,3 +76,5 @@ std::filesystem::path scratchFile(const std::string& name);
 // Types the pitch and presses "Create".
 void createSound(const wxString& pitchText);
 wxString controlText(int id);
+// The message line as it reads: the label wraps its words at line breaks.
+wxString shownMessage();

@@ -12,19 +12,19 @@
 #include "DesignState.h"
 #include "SavedRunningSums.h"
 
-#include <wx/event.h>
+#include <wx/string.h>
 
 #include <functional>
 #include <memory>
 
-class DesignSound : public wxEvtHandler {
+class DesignSound {
 public:
     struct Job;
 
     // `soundChanged` runs whenever outWave has taken a new sound,
     // `showActivity` with the progress of a render ("" once it is over).
     DesignSound(std::function<void()> soundChanged, std::function<void(const wxString&)> showActivity);
-    ~DesignSound() override;
+    ~DesignSound();
 
     // Makes mixWave and outWave the sound of `state`, whose design the sound
     // model holds now, at once or once its mix has been rendered (a mix of a

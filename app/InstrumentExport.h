@@ -14,7 +14,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 
 class InstrumentExport {
 public:

@@ -2,7 +2,7 @@
 
 // The window's sound model: the one design it shows and edits, held in
 // globals that the panels draw on and the form reads, and the sounds made
-// of it. Everything that reads or writes these globals is declared here;
+// of it. The engine's code that reads or writes these globals is all here;
 // the rest of the engine works on explicit inputs (a Patch, spans of
 // curves), so that the renderer, the instrument, the plugin and the sampler
 // files never link this module.

@@ -56,12 +56,12 @@ test:
 	@$(MAKE) --no-print-directory test-sanitized
 	@$(MAKE) --no-print-directory test-threads
 
-# The engine, patch, renderer, sampler file and window tests once more, built with
+# The engine, patch, renderer, sound file, sampler file and window tests once more, built with
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitized:
 	@echo "== Building the tests with AddressSanitizer and UndefinedBehaviorSanitizer into $(BUILD_DIR)-sanitized/"
 	@cmake -S . -B $(BUILD_DIR)-sanitized -DTONALIS1_SANITIZE=ON -DTONALIS1_GUI=ON -DBUILD_TESTING=ON $(CMAKE_FLAGS) > /dev/null
-	@$(call quiet_build,$(BUILD_DIR)-sanitized,engine_tests renderer_tests instrument_tests samplerfiles_tests patch_fuzz_replay plugin_run_fuzz_replay gui_tests gui_math_tests tonalis1)
+	@$(call quiet_build,$(BUILD_DIR)-sanitized,engine_tests renderer_tests soundfile_tests instrument_tests samplerfiles_tests patch_fuzz_replay plugin_run_fuzz_replay gui_tests gui_math_tests panel_math_tests tonalis1)
 	@echo "== Testing the engine, the renderer, the instrument, the sampler files and the window once more, sanitized"
 	@cd $(BUILD_DIR)-sanitized && ctest -L 'core|gui' --output-on-failure -j $(JOBS)
 

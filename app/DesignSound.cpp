@@ -2,14 +2,13 @@
 
 #include "PartialRenderer.h"
 #include "RenderProgress.h"
+#include "SoundModel.h"
 #include "ThreadPriority.h"
-#include "Wave1.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 // One render of one mix, from a copy of the design: on its own thread, or at
 // once on the window's thread for a mix of a few milliseconds.
@@ -22,14 +21,12 @@ struct DesignSound::Job {
     LevelTotals levels;
     int count = 0;
     int rate = 0;
-    long serial = 0;  // tells this job's report from a later job's
 
     RenderProgress progress;
     std::vector<float> samples;  // the normalised mix, once rendered
     std::mutex lock;
     std::condition_variable done;
     bool finished = false;       // under the lock
-    std::thread worker;
 
     // The normalised mix into `samples`; false when cancelled.
     bool render(RenderProgress* watch)
@@ -45,7 +42,8 @@ struct DesignSound::Job {
         return true;
     }
 
-    void run(DesignSound& owner)
+    // On the worker thread: true, to be reported, unless cancelled.
+    bool run()
     {
         const bool rendered = render(&progress);
         {
@@ -53,29 +51,14 @@ struct DesignSound::Job {
             finished = true;
         }
         done.notify_all();
-        // Back on the window's thread; a cancelled job is never waited for there.
-        if (rendered)
-            owner.CallAfter([&owner, serial = serial] { owner.finish(serial); });
+        return rendered;
     }
 };
 
-namespace {
-
-std::vector<float> ratiosOf(const Patch& design)
-{
-    std::vector<float> ratios;
-    ratios.reserve(design.pitchCurve.size());
-    for (const PitchPoint& point : design.pitchCurve)
-        ratios.push_back(point.ratio);
-    return ratios;
-}
-
-}  // namespace
-
 DesignSound::DesignSound(std::function<void()> soundChanged, std::function<void(const wxString&)> showActivity)
-    : soundChanged(std::move(soundChanged)), showActivity(std::move(showActivity)), progressTimer(this)
+    : soundChanged(std::move(soundChanged)),
+      jobs("Rendering", std::move(showActivity), [this](long serial) { finish(serial); })
 {
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { showProgress(); });
 }
 
 DesignSound::~DesignSound()
@@ -93,23 +76,25 @@ void DesignSound::show(const std::shared_ptr<DesignState>& state, bool mayRender
     }
     if (!mayRender)
         return;
+    Job* job = jobs.current();
     if (isQuick(*state) && (job == nullptr || job->target != state->mix)) {
         renderHere(state);
         return;
     }
     // A render of this very mix is on its way already (an edit of the time
     // envelope while the partials render, say): it serves this state too.
-    if (job == nullptr || job->target != state->mix)
-        start(state);
+    if (job == nullptr || job->target != state->mix) {
+        jobs.start(jobFor(state));
+        job = jobs.current();
+    }
     std::unique_lock<std::mutex> guard(job->lock);
-    if (job->done.wait_for(guard, std::chrono::milliseconds(momentMilliseconds), [this] { return job->finished; })) {
+    if (job->done.wait_for(guard, std::chrono::milliseconds(momentMilliseconds), [job] { return job->finished; })) {
         guard.unlock();
-        finish(job->serial);
+        finish(jobs.currentSerial());
         return;
     }
     guard.unlock();
-    showProgress();
-    progressTimer.Start(100);
+    jobs.keepShowingProgress();
 }
 
 bool DesignSound::isQuick(const DesignState& state)
@@ -132,13 +117,11 @@ void DesignSound::renderHere(const std::shared_ptr<DesignState>& state)
 
 std::unique_ptr<DesignSound::Job> DesignSound::jobFor(const std::shared_ptr<DesignState>& state)
 {
-    static long serials = 0;
     auto made = std::make_unique<Job>();
-    made->serial = ++serials;
     made->target = state->mix;
     made->sums = &sums;
     made->partials = state->design.partials;
-    made->pitchRatio = ratiosOf(state->design);
+    made->pitchRatio = pitchRatiosOf(state->design);
     made->envAmp = state->design.envelope;
     made->levels = levelTotals(made->partials);
     made->count = mixWave.count;
@@ -146,50 +129,25 @@ std::unique_ptr<DesignSound::Job> DesignSound::jobFor(const std::shared_ptr<Desi
     return made;
 }
 
-void DesignSound::start(const std::shared_ptr<DesignState>& state)
-{
-    cancel();
-    job = jobFor(state);
-    job->worker = std::thread(&Job::run, job.get(), std::ref(*this));
-}
-
 void DesignSound::finish(long serial)
 {
-    if (job == nullptr || job->serial != serial)
+    const std::unique_ptr<Job> done = jobs.take(serial);
+    if (done == nullptr)
         return;  // replaced or cancelled since
-    job->worker.join();
-    job->target->samples = std::move(job->samples);
-    job->target->ready = true;
-    const std::shared_ptr<RenderedMix> rendered = job->target;
-    job.reset();
-    progressTimer.Stop();
-    showActivity(wxString());
-    if (shown != nullptr && shown->mix == rendered)
+    done->target->samples = std::move(done->samples);
+    done->target->ready = true;
+    if (shown != nullptr && shown->mix == done->target)
         install(*shown);
 }
 
 void DesignSound::cancel()
 {
-    if (job == nullptr)
-        return;
-    job->progress.cancel();
-    job->worker.join();
-    job.reset();
-    progressTimer.Stop();
-    showActivity(wxString());
+    jobs.cancel();
 }
 
 double DesignSound::renderProgress() const
 {
-    return job != nullptr ? job->progress.fraction() : 0.0;
-}
-
-void DesignSound::showProgress()
-{
-    if (job == nullptr)
-        return;
-    const int percent = static_cast<int>(renderProgress() * 100.0);
-    showActivity(wxString::Format("Rendering %d%%  (Esc cancels)", percent));
+    return jobs.fraction();
 }
 
 void DesignSound::install(const DesignState& state)
@@ -199,7 +157,7 @@ void DesignSound::install(const DesignState& state)
                 mixWave.data.get());
     outWave.copyFrom(mixWave);
     if (state.enveloped)
-        outWave.applyTimeEnvelope(mixWave);
+        applyTimeEnvelope(outWave, mixWave);
     if (soundChanged)
         soundChanged();
 }

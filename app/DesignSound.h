@@ -8,30 +8,30 @@
 // A newer state replaces a render still running. An edit that keeps the
 // first partials as they were starts from a saved running sum.
 
+#include "BackgroundJob.h"
 #include "DesignState.h"
 #include "SavedRunningSums.h"
 
-#include <wx/event.h>
-#include <wx/timer.h>
+#include <wx/string.h>
 
 #include <functional>
 #include <memory>
 
-class DesignSound : public wxEvtHandler {
+class DesignSound {
 public:
     struct Job;
 
     // `soundChanged` runs whenever outWave has taken a new sound,
     // `showActivity` with the progress of a render ("" once it is over).
     DesignSound(std::function<void()> soundChanged, std::function<void(const wxString&)> showActivity);
-    ~DesignSound() override;
+    ~DesignSound();
 
     // Makes mixWave and outWave the sound of `state`, whose design the sound
     // model holds now, at once or once its mix has been rendered (a mix of a
     // few milliseconds' work is rendered at once, here). With `mayRender`
     // false a mix that is not ready is left for a later show().
     void show(const std::shared_ptr<DesignState>& state, bool mayRender = true);
-    bool isRendering() const { return job != nullptr; }
+    bool isRendering() const { return jobs.current() != nullptr; }
     // How far the render on its way has come, 0 to 1.
     double renderProgress() const;
     // Stops the render on its way; the sounds stay as they are.
@@ -46,17 +46,13 @@ private:
     static bool isQuick(const DesignState& state);
     void renderHere(const std::shared_ptr<DesignState>& state);
     std::unique_ptr<Job> jobFor(const std::shared_ptr<DesignState>& state);
-    void start(const std::shared_ptr<DesignState>& state);
     void finish(long serial);
     void install(const DesignState& state);
-    void showProgress();
 
     std::function<void()> soundChanged;
-    std::function<void(const wxString&)> showActivity;
     std::shared_ptr<DesignState> shown;
     // Running sums of earlier renders, so that an edit renders only the
     // partials from its first change on (bounded: SavedRunningSums.h).
     SavedRunningSums sums;
-    std::unique_ptr<Job> job;
-    wxTimer progressTimer;
+    BackgroundJob<Job> jobs;  // after the sums, which its job reads
 };

@@ -1,6 +1,6 @@
 #include "DesignState.h"
 
-#include "List.h"
+#include "SoundModel.h"
 
 #include <algorithm>
 
@@ -9,15 +9,15 @@ namespace {
 long nextStateId = 1;
 
 template <typename T>
-std::size_t bytesOf(const std::vector<T>& items)
+std::size_t storedBytes(const std::vector<T>& items)
 {
     return items.size() * sizeof(T);
 }
 
-bool samePartials(const std::vector<PatchPartial>& a, const std::vector<PatchPartial>& b)
+bool samePartials(const std::vector<Partial>& a, const std::vector<Partial>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const PatchPartial& x, const PatchPartial& y) { return x.amp == y.amp && x.freq == y.freq; });
+                      [](const Partial& x, const Partial& y) { return x.amp == y.amp && x.freq == y.freq; });
 }
 
 bool sameRatios(const std::vector<PitchPoint>& a, const std::vector<PitchPoint>& b)
@@ -43,12 +43,12 @@ bool sameSpectrum(const std::vector<SpectrumPoint>& a, const std::vector<Spectru
 
 std::size_t DesignState::memoryBytes(const DesignState* previous) const
 {
-    std::size_t bytes = sizeof(*this) + bytesOf(design.partials) + bytesOf(design.spectrum) +
-                        bytesOf(design.envelope) + bytesOf(design.pitchCurve) + bytesOf(design.timeEnvelope);
+    std::size_t bytes = sizeof(*this) + storedBytes(design.partials) + storedBytes(design.spectrum) +
+                        storedBytes(design.envelope) + storedBytes(design.pitchCurve) + storedBytes(design.timeEnvelope);
     const bool ownMix = previous == nullptr || previous->mix != mix;
     // A mix on its way will soon hold a whole buffer: count it already.
     if (ownMix && mix != nullptr)
-        bytes += sizeof(RenderedMix) + std::max(bytesOf(mix->samples), std::size_t{22050} * sizeof(float));
+        bytes += sizeof(RenderedMix) + std::max(storedBytes(mix->samples), std::size_t{22050} * sizeof(float));
     return bytes;
 }
 
@@ -82,7 +82,7 @@ bool samePatch(const DesignState& a, const DesignState& b)
            samePitchRows(a.design.pitchCurve, b.design.pitchCurve) && a.design.timeEnvelope == b.design.timeEnvelope;
 }
 
-bool sameDesign(const DesignState& a, const DesignState& b)
+bool sameState(const DesignState& a, const DesignState& b)
 {
     return samePatch(a, b) && a.fundamental == b.fundamental && a.form.partialCount == b.form.partialCount &&
            a.form.message == b.form.message && a.enveloped == b.enveloped;

@@ -53,5 +53,6 @@ bool sameMixInputs(const DesignState& a, const DesignState& b);
 // Whether a Save writes the same patch for both: partials, every curve and
 // the pitch.
 bool samePatch(const DesignState& a, const DesignState& b);
-// Whether two states are the same design with the same form fields and output.
-bool sameDesign(const DesignState& a, const DesignState& b);
+// Whether two states are the same design with the same form fields and output:
+// a click that changed nothing is no edit.
+bool sameState(const DesignState& a, const DesignState& b);

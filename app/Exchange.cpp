@@ -34,7 +34,7 @@ std::string_view trimBlanks(std::string_view text)
     return text;
 }
 
-std::string controlText(wxWindow* window)
+std::string textOf(wxWindow* window)
 {
     auto* box = dynamic_cast<wxTextCtrl*>(window);
     return box != nullptr ? box->GetValue().ToStdString() : std::string();
@@ -46,7 +46,7 @@ void setControlText(wxWindow* window, const wxString& text)
         box->ChangeValue(text);
 }
 
-bool refuse(wxWindow* control, const char* message)
+bool refuseText(wxWindow* control, const char* message)
 {
     showMessage(wxGetTopLevelParent(control), message);
     control->SetFocus();
@@ -78,9 +78,9 @@ bool RealValidator::TransferToWindow()
 
 bool RealValidator::TransferFromWindow()
 {
-    const auto number = readReal(controlText(GetWindow()));
+    const auto number = readReal(textOf(GetWindow()));
     if (!number)
-        return refuse(GetWindow(), notANumberMessage);
+        return refuseText(GetWindow(), notANumberMessage);
     *value = *number;
     return true;
 }
@@ -93,9 +93,9 @@ bool IntegerValidator::TransferToWindow()
 
 bool IntegerValidator::TransferFromWindow()
 {
-    const auto number = readInteger(controlText(GetWindow()));
+    const auto number = readInteger(textOf(GetWindow()));
     if (!number)
-        return refuse(GetWindow(), notAnIntegerMessage);
+        return refuseText(GetWindow(), notAnIntegerMessage);
     *value = *number;
     return true;
 }

@@ -4,8 +4,8 @@
 #include "Env.h"
 #include "FD.h"
 #include "Pitch.h"
+#include "SoundModel.h"
 #include "TD.h"
-#include "Wave1.h"
 
 #include <wx/statbox.h>
 #include <wx/stattext.h>

@@ -1,13 +1,12 @@
 #include "InstrumentExport.h"
 
 #include "Exchange.h"
+#include "FileDialogs.h"
 #include "InstrumentProgress.h"
 #include "SamplerInstrument.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
-
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -17,13 +16,12 @@ struct InstrumentExport::Job {
     std::string name;
     fs::path path;
     InstrumentExportSettings settings;
-    long serial = 0;  // tells this job's report from a later job's
 
     InstrumentProgress progress;
     std::string error;  // why it failed, once finished
-    std::thread worker;
 
-    void run(InstrumentExport& owner)
+    // On the worker thread; the end is always reported.
+    bool run()
     {
         try {
             const std::optional<SamplerInstrument> instrument =
@@ -33,26 +31,13 @@ struct InstrumentExport::Job {
         } catch (const std::exception& failure) {
             error = failure.what();
         }
-        // Back on the window's thread; a cancelled job is gone by then.
-        owner.CallAfter([&owner, serial = serial] { owner.finish(serial); });
+        return true;
     }
 };
 
-namespace {
-
-fs::path fileSystemPath(const wxString& path)
+InstrumentExport::InstrumentExport(wxWindow* parent, std::function<void(const wxString&)> showActivity)
+    : parent(parent), jobs("Exporting instrument", std::move(showActivity), [this](long serial) { finish(serial); })
 {
-    return fs::path(path.fn_str().data());
-}
-
-}  // namespace
-
-InstrumentExport::InstrumentExport(wxWindow* parent, std::function<void(const wxString&)> showActivity,
-                                   std::function<bool(const fs::path&)> confirmReplace)
-    : parent(parent), showActivity(std::move(showActivity)), confirmReplace(std::move(confirmReplace)),
-      progressTimer(this)
-{
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { showProgress(); });
 }
 
 InstrumentExport::~InstrumentExport()
@@ -80,7 +65,7 @@ void InstrumentExport::ask(const Patch& design, const wxString& designFile)
         const InstrumentFileChoice choice = chooseInstrumentFile(typed, settings.format);
         // The dialog asked about the name as typed; one that has only now
         // got its extension is asked about here.
-        if (choice.path != typed && fs::exists(choice.path) && !confirmReplace(choice.path))
+        if (choice.path != typed && fs::exists(choice.path) && !askToReplace(parent, choice.path))
             return;
         settings.format = choice.format;
         start(design, instrumentName(fileSystemPath(designFile), choice.path), choice.path);
@@ -91,47 +76,23 @@ void InstrumentExport::ask(const Patch& design, const wxString& designFile)
 
 void InstrumentExport::start(const Patch& design, const std::string& name, const fs::path& path)
 {
-    cancel();
-    static long serials = 0;
-    job = std::make_unique<Job>();
+    auto job = std::make_unique<Job>();
     job->design = design;
     job->name = name;
     job->path = path;
     job->settings = settings;
-    job->serial = ++serials;
-    job->worker = std::thread(&Job::run, job.get(), std::ref(*this));
-    showProgress();
-    progressTimer.Start(100);
+    jobs.start(std::move(job));
+    jobs.keepShowingProgress();
 }
 
 void InstrumentExport::finish(long serial)
 {
-    if (job == nullptr || job->serial != serial)
-        return;  // cancelled since
-    job->worker.join();
-    const std::string error = job->error;
-    job.reset();
-    progressTimer.Stop();
-    showActivity(wxString());
-    if (!error.empty())
-        showMessage(parent, wxString::FromUTF8(error));
+    const std::unique_ptr<Job> done = jobs.take(serial);
+    if (done != nullptr && !done->error.empty())
+        showMessage(parent, wxString::FromUTF8(done->error));
 }
 
 void InstrumentExport::cancel()
 {
-    if (job == nullptr)
-        return;
-    job->progress.cancel();
-    job->worker.join();
-    job.reset();
-    progressTimer.Stop();
-    showActivity(wxString());
-}
-
-void InstrumentExport::showProgress()
-{
-    if (job == nullptr)
-        return;
-    const int percent = static_cast<int>(job->progress.fraction() * 100.0);
-    showActivity(wxString::Format("Exporting instrument %d%%  (Esc cancels)", percent));
+    jobs.cancel();
 }

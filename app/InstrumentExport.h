@@ -6,43 +6,34 @@
 // far it has come; cancel() (Esc) gives it up and writes nothing. The
 // design is a copy taken when the user asks, so later edits do not reach it.
 
+#include "BackgroundJob.h"
 #include "InstrumentExportDialog.h"
 #include "Patch.h"
 
-#include <wx/event.h>
 #include <wx/string.h>
-#include <wx/timer.h>
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 
-class InstrumentExport : public wxEvtHandler {
+class InstrumentExport {
 public:
     struct Job;
 
-    // `showActivity` shows progress in the status bar ("" once it is over);
-    // `confirmReplace` asks before replacing a file the save dialog did not
-    // ask about.
-    InstrumentExport(wxWindow* parent, std::function<void(const wxString&)> showActivity,
-                     std::function<bool(const std::filesystem::path&)> confirmReplace);
-    ~InstrumentExport() override;
+    // `showActivity` shows progress in the status bar ("" once it is over).
+    InstrumentExport(wxWindow* parent, std::function<void(const wxString&)> showActivity);
+    ~InstrumentExport();
 
     // The dialogs, then the export of `design`, whose patch file (empty when
     // it has none) names the instrument.
     void ask(const Patch& design, const wxString& designFile);
-    bool isRunning() const { return job != nullptr; }
+    bool isRunning() const { return jobs.current() != nullptr; }
     void cancel();
 
 private:
     void start(const Patch& design, const std::string& name, const std::filesystem::path& path);
     void finish(long serial);
-    void showProgress();
 
     wxWindow* parent;
-    std::function<void(const wxString&)> showActivity;
-    std::function<bool(const std::filesystem::path&)> confirmReplace;
     InstrumentExportSettings settings;  // the last ones chosen, offered again
-    std::unique_ptr<Job> job;
-    wxTimer progressTimer;
+    BackgroundJob<Job> jobs;
 };

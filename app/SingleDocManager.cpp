@@ -1,8 +1,8 @@
 #include "SingleDocManager.h"
 
 #include "CommandIds.h"
+#include "DesignFileSink.h"
 #include "RecentFiles.h"
-#include "Tonalis1View.h"
 
 wxDocument* SingleDocManager::CreateDocument(const wxString& path, long flags)
 {
@@ -19,7 +19,7 @@ wxDocument* SingleDocManager::renewDocument(wxDocument* document)
     // Unsaved changes are asked about first; Cancel keeps everything.
     if (!document->OnSaveModified())
         return nullptr;
-    if (auto* form = dynamic_cast<CTonalis1View*>(document->GetFirstView()))
+    if (auto* form = dynamic_cast<DesignFileSink*>(document->GetFirstView()))
         form->newDesign();
     return document;
 }

@@ -1,7 +1,7 @@
 #include "Tonalis1Doc.h"
 
+#include "DesignFileSink.h"
 #include "DesignHistory.h"
-#include "Tonalis1View.h"
 
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -11,6 +11,11 @@ wxIMPLEMENT_DYNAMIC_CLASS(CTonalis1Doc, wxDocument);
 DesignHistory& CTonalis1Doc::designHistory() const
 {
     return *static_cast<DesignHistory*>(GetCommandProcessor());
+}
+
+DesignFileSink* CTonalis1Doc::fileSink() const
+{
+    return dynamic_cast<DesignFileSink*>(GetFirstView());
 }
 
 wxCommandProcessor* CTonalis1Doc::OnCreateCommandProcessor()
@@ -40,7 +45,7 @@ bool CTonalis1Doc::OnSaveModified()
     question.SetYesNoCancelLabels("Save", "Don't Save", "Cancel");
     switch (question.ShowModal()) {
     case wxID_YES: {
-        auto* form = dynamic_cast<CTonalis1View*>(GetFirstView());
+        DesignFileSink* form = fileSink();
         return form != nullptr && form->saveToDocument();
     }
     case wxID_NO:
@@ -70,12 +75,12 @@ void CTonalis1Doc::setTitle(const wxString& title)
 
 bool CTonalis1Doc::DoOpenDocument(const wxString& file)
 {
-    auto* form = dynamic_cast<CTonalis1View*>(GetFirstView());
+    DesignFileSink* form = fileSink();
     return form != nullptr && form->loadPatchFrom(file);
 }
 
 bool CTonalis1Doc::DoSaveDocument(const wxString& file)
 {
-    auto* form = dynamic_cast<CTonalis1View*>(GetFirstView());
+    DesignFileSink* form = fileSink();
     return form != nullptr && form->savePatchTo(file);
 }

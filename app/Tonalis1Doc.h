@@ -2,12 +2,14 @@
 
 #include <wx/docview.h>
 
+class DesignFileSink;
 class DesignHistory;
 
 // The document: the design's undo history and whether it has unsaved
 // changes. The sound itself lives in the engine's globals and patch files are
-// written and read by the form; opening a file through the document (command
-// line, recent-file list) loads it as a patch all the same.
+// written and read by the form, which the document reaches as a
+// DesignFileSink; opening a file through the document (command line,
+// recent-file list) loads it as a patch all the same.
 class CTonalis1Doc : public wxDocument {
 public:
     CTonalis1Doc() = default;
@@ -28,6 +30,8 @@ public:
 
     // Sets the title and shows it in the frame's caption.
     void setTitle(const wxString& title);
+    // The form that takes the file commands; null before it exists.
+    DesignFileSink* fileSink() const;
 
 protected:
     wxCommandProcessor* OnCreateCommandProcessor() override;

@@ -1,37 +1,31 @@
 #include "Tonalis1View.h"
 
 #include "CommandIds.h"
+#include "DesignFiles.h"
 #include "Env.h"
-#include "Exchange.h"
 #include "FD.h"
+#include "FormBuilder.h"
 #include "FormLabels.h"
 #include "FormPrintout.h"
+#include "InstrumentMenu.h"
 #include "MainFrm.h"
-#include "Patch.h"
-#include "PitchCheck.h"
-#include "Pitch.h"
 #include "PianoStrip.h"
+#include "Pitch.h"
+#include "PitchCheck.h"
 #include "RenderWait.h"
-#include "ReplaceFile.h"
-#include "Resources.h"
+#include "SoundExport.h"
+#include "SoundModel.h"
 #include "TD.h"
-#include "SoundFile.h"
+#include "TextBoxClipboard.h"
 #include "Tonalis1Doc.h"
 #include "WindowInstrument.h"
 
-#include "Curves.h"
-#include "List.h"
-#include "Wave1.h"
-
 #include <wx/app.h>
 #include <wx/datetime.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/scrolwin.h>
 #include <wx/textctrl.h>
-#include <wx/xrc/xmlres.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CTonalis1View, wxView);
 
@@ -46,72 +40,21 @@ wxBEGIN_EVENT_TABLE(CTonalis1View, wxView)
     EVT_UPDATE_UI(ID_FILE_EXPORT_SOUND, CTonalis1View::OnUpdateFileCommand)
     EVT_MENU(ID_FILE_EXPORT_INSTRUMENT, CTonalis1View::OnFileExportInstrument)
     EVT_UPDATE_UI(ID_FILE_EXPORT_INSTRUMENT, CTonalis1View::OnUpdateExportInstrument)
-    EVT_MENU(ID_EDIT_CUT, CTonalis1View::OnClipboard)
-    EVT_MENU(ID_EDIT_COPY, CTonalis1View::OnClipboard)
-    EVT_MENU(ID_EDIT_PASTE, CTonalis1View::OnClipboard)
-    EVT_UPDATE_UI(ID_EDIT_CUT, CTonalis1View::OnUpdateClipboard)
-    EVT_UPDATE_UI(ID_EDIT_COPY, CTonalis1View::OnUpdateClipboard)
-    EVT_UPDATE_UI(ID_EDIT_PASTE, CTonalis1View::OnUpdateClipboard)
     EVT_MENU(ID_SOUND_PLAY, CTonalis1View::OnPlay)
     EVT_MENU(ID_SOUND_LOOP, CTonalis1View::OnLoop)
     EVT_UPDATE_UI(ID_SOUND_LOOP, CTonalis1View::OnUpdateLoop)
     EVT_MENU(ID_SOUND_STOP, CTonalis1View::OnStop)
     EVT_MENU(ID_SOUND_PLAY_OR_STOP, CTonalis1View::OnPlayOrStop)
-    EVT_MENU(ID_SOUND_PLAY_KEYS, CTonalis1View::OnPlayKeys)
-    EVT_UPDATE_UI(ID_SOUND_PLAY_KEYS, CTonalis1View::OnUpdatePlayKeys)
-    EVT_MENU(ID_SOUND_OCTAVE_DOWN, CTonalis1View::OnOctave)
-    EVT_MENU(ID_SOUND_OCTAVE_UP, CTonalis1View::OnOctave)
-    EVT_MENU(ID_SOUND_MIDI_NO_SOURCE, CTonalis1View::OnMidiSource)
-    EVT_MENU_RANGE(ID_SOUND_MIDI_SOURCE_FIRST, ID_SOUND_MIDI_SOURCE_LAST, CTonalis1View::OnMidiSource)
 wxEND_EVENT_TABLE()
 
 namespace {
 const char* const startPrompt = "Please enter a pitch between 1 and 5000 Hz";
-const char* const patchFilter = "Tonalis files(.tnw)|*.tnw";
-
-// Every sound file type, in the dialog's order.
-wxString soundFilter()
-{
-    wxString filter;
-    for (const SoundFileType& type : soundFileTypes()) {
-        const wxString extension(type.extension.data(), type.extension.size());
-        if (!filter.empty())
-            filter += "|";
-        filter += wxString(type.description.data(), type.description.size()) + " (*." + extension + ")|*." + extension;
-    }
-    return filter;
-}
-
-std::filesystem::path fileSystemPath(const wxString& path)
-{
-    return std::filesystem::path(path.fn_str().data());
-}
-
-// The text box that has the keyboard focus, if a text box has it.
-wxTextCtrl* focusedTextBox()
-{
-    return dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
-}
 }  // namespace
-
-wxString withDefaultExtension(const wxString& path, const wxString& extension)
-{
-    wxFileName name(path);
-    if (!path.empty() && !name.HasExt())
-        name.SetExt(extension);
-    return name.GetFullPath();
-}
-
-wxString patchPathToOpen(const wxString& typed)
-{
-    if (!typed.empty() && wxFileName::FileExists(typed))
-        return typed;
-    return withDefaultExtension(typed, "tnw");
-}
 
 CTonalis1View::~CTonalis1View()
 {
     transport.stop();
+    instrumentMenu.reset();
     instrument.reset();
     instrumentExport.reset();
     sound.reset();
@@ -147,10 +90,11 @@ bool CTonalis1View::OnCreate(wxDocument* document, long flags)
         frame, [frame](const wxString& state) { frame->setInstrumentState(state); },
         [frame](const wxString& text) { frame->tell(text); });
     addPianoStrip();
-    frame->Bind(wxEVT_MENU_OPEN, &CTonalis1View::OnMenuOpen, this);
+    instrumentMenu = std::make_unique<InstrumentMenu>(frame, *instrument);
+    clipboard = std::make_unique<TextBoxClipboard>(frame);
     instrumentExport = std::make_unique<InstrumentExport>(
-        frame, [frame](const wxString& activity) { frame->setActivity(activity); },
-        [this](const std::filesystem::path& path) { return askToReplace(path); });
+        frame, [frame](const wxString& activity) { frame->setActivity(activity); });
+    files = std::make_unique<DesignFiles>(frame, *document, *this);
     history().setHost(this);
     if (wxMenuBar* menus = frame->GetMenuBar())
         history().SetEditMenu(menus->GetMenu(menus->FindMenu("Edit")));
@@ -168,13 +112,7 @@ bool CTonalis1View::OnCreate(wxDocument* document, long flags)
 
 void CTonalis1View::createForm()
 {
-    loadResources();
-    form = dynamic_cast<wxScrolledWindow*>(wxXmlResource::Get()->LoadObject(GetFrame(), "101", "wxScrolledWindow"));
-    // The frame stretches the form over its client area; fitting uses the template's size.
-    templateSize = form->GetSize();
-    // A window smaller than the form scrolls it.
-    form->SetVirtualSize(templateSize);
-    form->SetScrollRate(8, 8);
+    form = loadForm(GetFrame());
     ::formWindow = static_cast<wxWindow*>(form);
     form->Bind(wxEVT_BUTTON, &CTonalis1View::OnCreateSound, this, IDC_CREATE);
     form->Bind(wxEVT_TEXT_ENTER, &CTonalis1View::OnCreateSound, this, IDC_PITCH);
@@ -182,30 +120,18 @@ void CTonalis1View::createForm()
     form->Bind(wxEVT_LEFT_DOWN, &CTonalis1View::OnLButtonDown, this);
     form->Bind(wxEVT_LEFT_DCLICK, &CTonalis1View::OnLButtonDblClk, this);
     form->Bind(wxEVT_LEFT_UP, &CTonalis1View::OnLButtonUp, this);
-    form->FindWindow(IDC_PITCH)->SetValidator(RealValidator(&pitch));
-    form->FindWindow(IDC_MESSAGE)->SetValidator(LabelValidator(&message));
-    form->FindWindow(IDC_PARTIAL_COUNT)->SetValidator(IntegerValidator(&partialCount));
+    bindFields(form, &pitch, &message, &partialCount);
     attachControls();
     // Titles, axes and scales around the panels: the form grows to hold them.
     labels = std::make_unique<FormLabels>(form, wavePanel, spectrumPanel, envPanel, pitchPanel);
     templateSize = labels->formSize();
     form->SetVirtualSize(templateSize);
-    // The curves exist from the start, so that a design opened before the
-    // first paint keeps every one of them. The spectrum comes first: the
-    // envelope panel lays its reference line over the spectrum's columns.
-    for (CurvePanel* panel : {static_cast<CurvePanel*>(spectrumPanel), static_cast<CurvePanel*>(wavePanel),
-                              static_cast<CurvePanel*>(envPanel), static_cast<CurvePanel*>(pitchPanel)}) {
-        panel->prepareCurves();
-        panel->setEditSink(this);
-    }
+    prepareCurves({envPanel, pitchPanel, wavePanel, spectrumPanel}, this);
 }
 
 void CTonalis1View::addPianoStrip()
 {
-    constexpr int height = 56;
-    // As wide as the panels, under the last one's axis.
-    const wxRect place = labels->placeBelow(wxSize(spectrumPanel->GetSize().x, height));
-    pianoStrip = new PianoStrip(form, place.GetPosition(), place.GetSize(),
+    pianoStrip = makePianoStrip(form, *labels, spectrumPanel->GetSize().x,
                                 [this](int note, bool on) { instrument->playFromScreen(note, on); });
     templateSize = labels->formSize();
     form->SetVirtualSize(templateSize);
@@ -217,10 +143,11 @@ void CTonalis1View::attachControls()
     if (controlsAttached)
         return;
     controlsAttached = true;
-    envPanel = dynamic_cast<CEnv*>(form->FindWindow(IDC_ENVELOPE));
-    pitchPanel = dynamic_cast<CPitch*>(form->FindWindow(IDC_PITCH_CURVE));
-    wavePanel = dynamic_cast<CTD*>(form->FindWindow(IDC_WAVE));
-    spectrumPanel = dynamic_cast<CFD*>(form->FindWindow(IDC_SPECTRUM));
+    const FormPanels panels = findPanels(form);
+    envPanel = panels.envelope;
+    pitchPanel = panels.pitch;
+    wavePanel = panels.wave;
+    spectrumPanel = panels.spectrum;
 }
 
 bool CTonalis1View::UpdateData(bool reading)
@@ -307,7 +234,7 @@ void CTonalis1View::recordEdit(const wxString& name, bool rebuildsMix, bool enve
 {
     const std::shared_ptr<DesignState>& before = history().current();
     auto after = captureDesign(formFields(), before->mix, enveloped);
-    if (!documentAfter && sameDesign(*before, *after)) {
+    if (!documentAfter && sameState(*before, *after)) {
         // A click that changed nothing is no edit; a Create of the same
         // series has cleared the sounds all the same, so they come back.
         showSound(before);
@@ -398,7 +325,7 @@ void CTonalis1View::OnCreateSound(wxCommandEvent&)
         pitch = fallbackPitch;
     }
     UpdateData(false);
-    partials.makeHarmonics(pitch, static_cast<wxWindow*>(form));
+    makeHarmonics(pitch, static_cast<wxWindow*>(form));
     partialCount = partials.count();
     UpdateData(false);
     recordEdit("Create", true, false);
@@ -470,46 +397,15 @@ void CTonalis1View::OnPlayOrStop(wxCommandEvent& event)
         OnPlay(event);
 }
 
-void CTonalis1View::OnPlayKeys(wxCommandEvent& event)
-{
-    instrument->setPlayKeys(event.IsChecked());
-}
-
-void CTonalis1View::OnUpdatePlayKeys(wxUpdateUIEvent& event)
-{
-    event.Check(instrument->playKeys());
-}
-
-void CTonalis1View::OnOctave(wxCommandEvent& event)
-{
-    instrument->shiftOctave(event.GetId() == ID_SOUND_OCTAVE_UP ? 1 : -1);
-}
-
-void CTonalis1View::OnMidiSource(wxCommandEvent& event)
-{
-    const int id = event.GetId();
-    instrument->chooseMidiSource(id == ID_SOUND_MIDI_NO_SOURCE ? -1 : id - ID_SOUND_MIDI_SOURCE_FIRST);
-}
-
-void CTonalis1View::OnMenuOpen(wxMenuEvent& event)
-{
-    event.Skip();
-    wxMenuBar* menus = GetFrame() != nullptr ? dynamic_cast<wxFrame*>(GetFrame())->GetMenuBar() : nullptr;
-    wxMenu* midiMenu = nullptr;
-    if (menus == nullptr || menus->FindItem(ID_SOUND_MIDI_INPUT, &midiMenu) == nullptr)
-        return;
-    // The sources come and go: the list is made anew as the menu opens.
-    wxMenu* sources = menus->FindItem(ID_SOUND_MIDI_INPUT)->GetSubMenu();
-    if (event.GetMenu() == midiMenu || event.GetMenu() == sources)
-        instrument->fillMidiMenu(sources, ID_SOUND_MIDI_SOURCE_FIRST, ID_SOUND_MIDI_NO_SOURCE);
-}
-
 void CTonalis1View::OnLButtonDown(wxMouseEvent&)
 {
+    // A press on the form itself, between its controls, is taken and does
+    // nothing: the form is not drawn on, only its panels are.
 }
 
 void CTonalis1View::OnLButtonDblClk(wxMouseEvent&)
 {
+    // The same for a quick second press, which GTK makes a double click.
 }
 
 void CTonalis1View::OnLButtonUp(wxMouseEvent&)
@@ -521,22 +417,31 @@ void CTonalis1View::OnLButtonUp(wxMouseEvent&)
 
 void CTonalis1View::OnFileSave(wxCommandEvent&)
 {
-    savePatch();
+    files->saveAs();
 }
 
 void CTonalis1View::OnFileOpen(wxCommandEvent&)
 {
-    loadPatch();
+    files->open();
+}
+
+bool CTonalis1View::saveToDocument()
+{
+    return files->saveToDocument();
 }
 
 void CTonalis1View::OnFileExportSound(wxCommandEvent&)
 {
-    exportSound();
+    exportSoundWithDialog(GetFrame(), outWave, [this] { return waitForRender("Export Sound"); });
 }
 
 void CTonalis1View::OnFileExportInstrument(wxCommandEvent&)
 {
-    exportInstrument();
+    // The design as it stands now; later edits do not reach the export. A
+    // design never saved has no file to be named after: its document's name
+    // ("Untitled") is no file.
+    const wxString file = GetDocument()->GetFilename();
+    instrumentExport->ask(capturePatch(pitch), wxFileName::FileExists(file) ? file : wxString());
 }
 
 void CTonalis1View::OnUpdateExportInstrument(wxUpdateUIEvent& event)
@@ -549,104 +454,15 @@ void CTonalis1View::OnUpdateFileCommand(wxUpdateUIEvent& event)
     event.Enable(true);
 }
 
-void CTonalis1View::OnClipboard(wxCommandEvent& event)
-{
-    wxTextCtrl* box = focusedTextBox();
-    if (box == nullptr)
-        return;
-    if (event.GetId() == ID_EDIT_CUT)
-        box->Cut();
-    else if (event.GetId() == ID_EDIT_COPY)
-        box->Copy();
-    else
-        box->Paste();
-}
-
-void CTonalis1View::OnUpdateClipboard(wxUpdateUIEvent& event)
-{
-    const wxTextCtrl* box = focusedTextBox();
-    if (box == nullptr)
-        event.Enable(false);
-    else if (event.GetId() == ID_EDIT_CUT)
-        event.Enable(box->CanCut());
-    else if (event.GetId() == ID_EDIT_COPY)
-        event.Enable(box->CanCopy());
-    else
-        event.Enable(box->CanPaste());
-}
-
-wxString CTonalis1View::askPatchPath(bool saving)
-{
-    const long style = saving ? wxFD_SAVE : wxFD_OPEN;
-    const wxString current = GetDocument()->GetFilename();
-    wxFileDialog dialog(GetFrame(), saving ? "Save As" : "Open", wxString(),
-                        saving ? wxFileName(current).GetFullName() : wxString(), patchFilter, style);
-    if (saving && !current.empty())
-        dialog.SetDirectory(wxFileName(current).GetPath());
-    if (dialog.ShowModal() != wxID_OK)
-        return wxString();
-    return saving ? withDefaultExtension(dialog.GetPath(), "tnw") : patchPathToOpen(dialog.GetPath());
-}
-
-void CTonalis1View::savePatch()
-{
-    // A cancelled dialog does nothing: writing to the last file instead would
-    // overwrite a file the user did not choose this time.
-    const wxString path = askPatchPath(true);
-    if (path.empty())
-        return;
-    savePath = path;
-    savePatchTo(savePath);
-}
-
-bool CTonalis1View::saveToDocument()
-{
-    const wxString current = GetDocument()->GetFilename();
-    if (!current.empty())
-        return savePatchTo(current);
-    const wxString path = askPatchPath(true);
-    if (path.empty())
-        return false;
-    savePath = path;
-    return savePatchTo(savePath);
-}
-
 bool CTonalis1View::savePatchTo(const wxString& path)
 {
-    try {
-        writePatchFile(fileSystemPath(path), capturePatch(pitch));
-    } catch (const std::exception& error) {
-        showMessage(GetFrame(), wxString::FromUTF8(error.what()));
+    if (!writeDesign(GetFrame(), path, capturePatch(pitch)))
         return false;
-    }
     setDocumentPath(path);
     history().markSaved(path);
     GetDocument()->GetDocumentManager()->AddFileToHistory(path);
     updateTitle();
     return true;
-}
-
-void CTonalis1View::exportSound()
-{
-    wxFileDialog dialog(GetFrame(), "Export Sound", wxString(), wxString(), soundFilter(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    const std::filesystem::path typed = fileSystemPath(dialog.GetPath());
-    const auto types = soundFileTypes();
-    const size_t picked = static_cast<size_t>(std::max(dialog.GetFilterIndex(), 0));
-    try {
-        const SoundFileChoice choice = chooseSoundFile(typed, types[std::min(picked, types.size() - 1)].format);
-        // The dialog asked about the name as typed; one that has only now
-        // got its extension is asked about here.
-        if (choice.path != typed && std::filesystem::exists(choice.path) && !askToReplace(choice.path))
-            return;
-        // The sound of the design as it stands, not the one before the edit.
-        if (!waitForRender("Export Sound"))
-            return;
-        writeSoundFile(choice.path, outWave, choice.format);
-    } catch (const std::exception& error) {
-        showMessage(GetFrame(), wxString::FromUTF8(error.what()));
-    }
 }
 
 bool CTonalis1View::waitForRender(const wxString& title)
@@ -661,52 +477,14 @@ bool CTonalis1View::waitForRender(const wxString& title)
     return wait.ShowModal() == wxID_OK;
 }
 
-void CTonalis1View::exportInstrument()
-{
-    // The design as it stands now; later edits do not reach the export. A
-    // design never saved has no file to be named after: its document's name
-    // ("Untitled") is no file.
-    const wxString file = GetDocument()->GetFilename();
-    instrumentExport->ask(capturePatch(pitch), wxFileName::FileExists(file) ? file : wxString());
-}
-
-bool CTonalis1View::askToReplace(const std::filesystem::path& path)
-{
-    const wxString name = wxString(path.filename().string().c_str(), wxConvFile);
-    const wxString text = wxString::FromUTF8("A file named \u201c") + name +
-                          wxString::FromUTF8("\u201d already exists. Do you want to replace it?");
-    wxMessageDialog question(GetFrame(), text, "Tonalis1", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
-    question.SetYesNoLabels("Replace", "Cancel");
-    return question.ShowModal() == wxID_YES;
-}
-
-void CTonalis1View::loadPatch()
-{
-    const wxString path = askPatchPath(false);
-    if (path.empty())
-        return;
-    if (!GetDocument()->OnSaveModified())
-        return;
-    loadPath = path;
-    if (loadPatchFrom(loadPath))
-        GetDocument()->GetDocumentManager()->AddFileToHistory(loadPath);
-}
-
 bool CTonalis1View::loadPatchFrom(const wxString& path)
 {
-    Patch patch;
-    try {
-        patch = readPatchFile(fileSystemPath(path));
-    } catch (const PatchOpenError&) {
-        showMessage(GetFrame(), "File not found");
+    const std::optional<Patch> patch = readDesign(GetFrame(), path);
+    if (!patch)
         return false;
-    } catch (const PatchError& error) {
-        showMessage(GetFrame(), wxString::FromUTF8(error.what()));
-        return false;
-    }
     const wxString previousPath = GetDocument()->GetFilename();
-    applyPatch(patch);
-    pitch = patch.pitch;
+    applyPatch(*patch);
+    pitch = patch->pitch;
     // The form speaks of the design now open: no prompt or warning of
     // earlier Creates, and the count of its own partials.
     message.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesignFileSink.h"
 #include "DesignHistory.h"
 #include "DesignSound.h"
 #include "EditSink.h"
@@ -18,24 +19,29 @@ class CFD;
 class CPitch;
 class CTD;
 class CTonalis1Doc;
+class DesignFiles;
 class FormLabels;
+class InstrumentMenu;
 class PianoStrip;
+class TextBoxClipboard;
 class WindowInstrument;
-class wxMenuEvent;
 class wxScrolledWindow;
 
 // The form: pitch box, "Create" and "Play", the message line, the partial
 // count in the read-only "Partials" box and the four drawing panels. It makes and plays
 // the sound, saves and opens patch files, and records every edit in the
 // document's undo history. The view lives for the whole run; its window is
-// the form, loaded from template 101.
-class CTonalis1View : public wxView, public EditSink, public DesignHost {
+// the form, loaded from template 101 (FormBuilder.h). The file commands are
+// DesignFiles' and SoundExport's, the clipboard's TextBoxClipboard's, the
+// live instrument's InstrumentMenu's.
+class CTonalis1View : public wxView, public EditSink, public DesignHost, public DesignFileSink {
 public:
     CTonalis1View() = default;
     ~CTonalis1View() override;
 
     bool OnCreate(wxDocument* document, long flags) override;
     bool OnClose(bool deleteWindow) override;
+    // Nothing to draw here: the form and its panels paint themselves.
     void OnDraw(wxDC*) override {}
     void OnChangeFilename() override;
     wxPrintout* OnCreatePrintout() override;
@@ -47,26 +53,12 @@ public:
     bool UpdateData(bool reading = true);
     CTonalis1Doc* GetDocument() const;
 
-    void savePatch();
-    void loadPatch();
-    // The load sequence for one file, one undoable edit; false, after saying
-    // why in a box, when the file cannot be read or is not a patch, and then
-    // nothing changed.
-    bool loadPatchFrom(const wxString& path);
-    // Writes the design to path; false, after saying why in a box, on failure.
-    bool savePatchTo(const wxString& path);
-    // Saves where the design belongs, asking for a name when it has none.
-    bool saveToDocument();
-    // Writes the sound of the design shown as a sound file chosen in a
-    // dialog, in the type its extension or the dialog's type list names;
-    // first waits for a render on its way.
-    void exportSound();
-    // Asks for an instrument's settings and file, then exports the design as
-    // it stands, off the window's thread.
-    void exportInstrument();
+    bool loadPatchFrom(const wxString& path) override;
+    bool savePatchTo(const wxString& path) override;
+    bool saveToDocument() override;
+    // An Export Instrument on its way, off the window's thread.
     bool isExportingInstrument() const { return instrumentExport != nullptr && instrumentExport->isRunning(); }
-    // Back to the design the program starts with, "Untitled".
-    void newDesign();
+    void newDesign() override;
 
     DesignHistory& history() const;
     // A render on its way, off the window's thread.
@@ -80,6 +72,8 @@ public:
     void updateTitle();
 
     wxScrolledWindow* formWindow() const { return form; }
+    // File > Open and Save As, and the files they chose last.
+    DesignFiles& designFiles() const { return *files; }
     // The design played from the computer keys and MIDI.
     WindowInstrument& liveInstrument() const { return *instrument; }
 
@@ -94,8 +88,6 @@ public:
     float pitch = 0.0f;       // Hz, the fundamental that Create builds
     wxString message;         // the message line
     int partialCount = 0;     // the "Partials" box: the design's partial count
-    wxString loadPath;        // the file chosen last in the Open dialog
-    wxString savePath;        // the file chosen last in the Save dialog
 
     void editFinished(const wxString& name, SoundRebuild rebuild) override;
     void showDesign(const DesignState& state, const std::optional<wxString>& document) override;
@@ -112,27 +104,16 @@ protected:
     void OnFileExportInstrument(wxCommandEvent& event);
     void OnUpdateExportInstrument(wxUpdateUIEvent& event);
     void OnUpdateFileCommand(wxUpdateUIEvent& event);
-    void OnClipboard(wxCommandEvent& event);
-    void OnUpdateClipboard(wxUpdateUIEvent& event);
     void OnLoop(wxCommandEvent& event);
     void OnUpdateLoop(wxUpdateUIEvent& event);
     void OnStop(wxCommandEvent& event);
     void OnPlayOrStop(wxCommandEvent& event);
-    void OnPlayKeys(wxCommandEvent& event);
-    void OnUpdatePlayKeys(wxUpdateUIEvent& event);
-    void OnOctave(wxCommandEvent& event);
-    void OnMidiSource(wxCommandEvent& event);
-    void OnMenuOpen(wxMenuEvent& event);
 
 private:
     void createForm();
     // The on-screen piano, under the form's last control.
     void addPianoStrip();
     void attachControls();
-    // The path the user confirms in the file dialog, empty when cancelled.
-    wxString askPatchPath(bool saving);
-    // Asks before replacing a file the save dialog did not ask about.
-    bool askToReplace(const std::filesystem::path& path);
     // Waits for a render on its way, showing its progress; false when the
     // wait was given up.
     bool waitForRender(const wxString& title);
@@ -160,16 +141,13 @@ private:
     std::shared_ptr<DesignState> startState;
     std::unique_ptr<DesignSound> sound;
     std::unique_ptr<WindowInstrument> instrument;
+    std::unique_ptr<InstrumentMenu> instrumentMenu;  // goes before the instrument
     std::unique_ptr<InstrumentExport> instrumentExport;
+    std::unique_ptr<DesignFiles> files;
+    std::unique_ptr<TextBoxClipboard> clipboard;
     Transport transport{[this](const std::string& reason) { soundRefused(reason); }};
     bool cancellingRender = false;
 
     wxDECLARE_DYNAMIC_CLASS(CTonalis1View);
     wxDECLARE_EVENT_TABLE();
 };
-
-// The extension appended to a chosen name that has none.
-wxString withDefaultExtension(const wxString& path, const wxString& extension);
-// What the Open dialog's answer names: the typed name itself when such a
-// file exists, else the name with the patch extension.
-wxString patchPathToOpen(const wxString& typed);

@@ -50,7 +50,7 @@ void printHelp()
 
 // An answer counts as given only once it is written: into a full device or a
 // closed pipe, the exit status says that it was not.
-int statusAfterAnswering()
+int statusOnceAnswered()
 {
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
         return 0;
@@ -66,10 +66,10 @@ int main(int argc, char** argv)
     switch (earlyAnswer(argc, argv)) {
     case EarlyAnswer::help:
         printHelp();
-        return statusAfterAnswering();
+        return statusOnceAnswered();
     case EarlyAnswer::version:
         std::printf("tonalis1 %s\n", tonalis1Version);
-        return statusAfterAnswering();
+        return statusOnceAnswered();
     case EarlyAnswer::none:
         break;
     }

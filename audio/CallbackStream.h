@@ -6,9 +6,12 @@
 // thread asks for real-time scheduling (the thread stays the same while the
 // stream runs), so that the sound is the last thing a busy machine delays.
 
+#include "SoundDevice.h"
 #include "ThreadPriority.h"
 
 #include <portaudio.h>
+
+#include <memory>
 
 class CallbackStream {
 public:
@@ -37,3 +40,16 @@ private:
     void* userData = nullptr;
     RealTimeRequest realTime;
 };
+
+// Stops a player's running stream at once and lets go of the sound service
+// that the player started for it; nothing when none runs. Stream is the
+// player's state around its CallbackStream `output`.
+template <typename Stream>
+void endStream(std::unique_ptr<Stream>& stream)
+{
+    if (stream == nullptr)
+        return;
+    stream->output.close();
+    soundServiceStop();
+    stream.reset();
+}

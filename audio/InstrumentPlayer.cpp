@@ -42,7 +42,7 @@ int streamRate(const PaStreamParameters& parameters, const LiveInstrument* exist
     return static_cast<int>(Pa_GetDeviceInfo(parameters.device)->defaultSampleRate);
 }
 
-std::string describe(PaError error)
+std::string errorText(PaError error)
 {
     return Pa_GetErrorText(error);
 }
@@ -61,7 +61,7 @@ bool InstrumentPlayer::start(std::string& reason)
     if (stream != nullptr)
         return true;
     if (const int error = soundServiceStart(); error != 0) {
-        reason = describe(error);
+        reason = errorText(error);
         return false;
     }
     const PaDeviceIndex device = soundServiceOutputDevice();
@@ -87,7 +87,7 @@ bool InstrumentPlayer::start(std::string& reason)
     const PaError error = opened->output.open(parameters, rate, mixVoices, opened.get());
     if (error != paNoError) {
         soundServiceStop();
-        reason = describe(error);
+        reason = errorText(error);
         return false;
     }
     stream = std::move(opened);
@@ -96,9 +96,5 @@ bool InstrumentPlayer::start(std::string& reason)
 
 void InstrumentPlayer::stop()
 {
-    if (stream == nullptr)
-        return;
-    stream->output.close();
-    soundServiceStop();
-    stream.reset();
+    endStream(stream);
 }

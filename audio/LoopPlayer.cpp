@@ -136,11 +136,7 @@ void LoopPlayer::replace(std::vector<std::int16_t> block)
 
 void LoopPlayer::stop()
 {
-    if (stream == nullptr)
-        return;
-    stream->output.close();
-    soundServiceStop();
-    stream.reset();
+    endStream(stream);
 }
 
 bool LoopPlayer::isLooping() const

@@ -35,7 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double median(std::vector<double> values)
+double upperMedian(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
@@ -87,7 +87,7 @@ void firstPress(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["worst_ms"] = *std::max_element(waits.begin(), waits.end());
-    state.counters["median_ms"] = median(waits);
+    state.counters["median_ms"] = upperMedian(waits);
 }
 BENCHMARK(firstPress)->Arg(22)->Iterations(26)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(firstPress)->Arg(4999)->Iterations(13)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -197,7 +197,7 @@ void midiToSound(benchmark::State& state)
     midi.close();
     state.counters["period_ms"] = period;
     state.counters["worst_ms"] = *std::max_element(delays.begin(), delays.end());
-    state.counters["median_ms"] = median(delays);
+    state.counters["median_ms"] = upperMedian(delays);
 }
 BENCHMARK(midiToSound)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -18,13 +18,11 @@
 // The label names the sine variant; the counter slowShare is the share of
 // vector-sine samples that the certainty filter sent to std::sin.
 
-#include "Curves.h"
-#include "List.h"
 #include "PartialRenderer.h"
 #include "RenderProgress.h"
 #include "SineArguments.h"
+#include "SoundModel.h"
 #include "VectorSine.h"
-#include "Wave1.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,7 +64,7 @@ void renderSeries(benchmark::State& state, float pitch)
     resetSineSampleCounts();
     for (auto _ : state) {
         mixWave.clear();
-        mixWave.renderAll(partials);
+        renderAll(mixWave, partials);
         benchmark::DoNotOptimize(mixWave.data[11025]);
     }
     const SineSampleCounts counts = sineSampleCounts();

@@ -1,8 +1,7 @@
 #include "SineArguments.h"
 
-#include "Curves.h"
-#include "List.h"
 #include "PartialRenderer.h"
+#include "SoundModel.h"
 
 #include <cmath>
 
@@ -12,7 +11,7 @@ SeriesArguments seriesArguments(float pitch)
     createAllCurves(588, heights);
     resetCurves(heights.spectrum, heights.pitch);
     partials.clear();
-    partials.makeHarmonics(pitch, nullptr);
+    makeHarmonics(pitch, nullptr);
     SeriesArguments series{sineScaleTrack(22050, 22050, pitchRatio), {}};
     for (const Harmonic* p = partials.head; p != nullptr; p = p->next)
         series.freqs.push_back(p->freq);

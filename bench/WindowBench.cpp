@@ -13,6 +13,7 @@
 #include "Env.h"
 #include "MainFrm.h"
 #include "Patch.h"
+#include "SoundModel.h"
 #include "TD.h"
 #include "Tonalis1.h"
 #include "Tonalis1Doc.h"
@@ -36,7 +37,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool waitUntil(const std::function<bool()>& done, double seconds = 60.0)
+bool pumpUntil(const std::function<bool()>& done, double seconds = 60.0)
 {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
@@ -49,21 +50,21 @@ bool waitUntil(const std::function<bool()>& done, double seconds = 60.0)
     return true;
 }
 
-CMainFrame* frame()
+CMainFrame* shownFrame()
 {
     return dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow());
 }
 
-CTonalis1View* view()
+CTonalis1View* shownView()
 {
     return dynamic_cast<CTonalis1View*>(wxGetApp().documentManager()->GetCurrentView());
 }
 
-void command(int id)
+void sendCommand(int id)
 {
     wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame());
-    frame()->ProcessWindowEvent(event);
+    event.SetEventObject(shownFrame());
+    shownFrame()->ProcessWindowEvent(event);
 }
 
 void mouse(wxWindow* panel, wxEventType type, int x, int y)
@@ -75,14 +76,14 @@ void mouse(wxWindow* panel, wxEventType type, int x, int y)
     panel->GetEventHandler()->ProcessEvent(event);
 }
 
-void create(const char* pitch)
+void pressCreate(const char* pitch)
 {
-    wxWindow* form = view()->formWindow();
+    wxWindow* form = shownView()->formWindow();
     dynamic_cast<wxTextCtrl*>(form->FindWindow(IDC_PITCH))->ChangeValue(pitch);
     wxCommandEvent click(wxEVT_BUTTON, IDC_CREATE);
     click.SetEventObject(form->FindWindow(IDC_CREATE));
     form->FindWindow(IDC_CREATE)->ProcessWindowEvent(click);
-    waitUntil([] { return !view()->isRendering(); }, 600.0);
+    pumpUntil([] { return !shownView()->isRendering(); }, 600.0);
 }
 
 // A stroke along a panel's top edge and along `otherRow`, by turns, so that
@@ -90,8 +91,8 @@ void create(const char* pitch)
 // waveform panel has painted the new sound.
 void strokeToWaveform(benchmark::State& state, const char* pitch, wxWindow* panel, int otherRow)
 {
-    create(pitch);
-    CTD* wave = view()->wavePanel;
+    pressCreate(pitch);
+    CTD* wave = shownView()->wavePanel;
     int row = 0;
     for (auto _ : state) {
         row = row == 0 ? otherRow : 0;
@@ -100,22 +101,22 @@ void strokeToWaveform(benchmark::State& state, const char* pitch, wxWindow* pane
         const int paints = wave->paintCount();
         const auto released = Clock::now();
         mouse(panel, wxEVT_LEFT_UP, 587, row);
-        waitUntil([&] { return !view()->isRendering() && wave->paintCount() > paints; });
+        pumpUntil([&] { return !shownView()->isRendering() && wave->paintCount() > paints; });
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - released).count());
     }
-    state.counters["partials"] = view()->partialCount;
+    state.counters["partials"] = shownView()->partialCount;
 }
 
 // Spectral-envelope strokes over the upper two thirds of the spectrum
 // (columns 200 to 587): they change the end levels of the partials there,
 // so each renders the mix again.
-void BM_StrokeToWaveform220Hz(benchmark::State& state) { strokeToWaveform(state, "220", view()->envPanel, 104); }
-void BM_StrokeToWaveform5000Partials(benchmark::State& state) { strokeToWaveform(state, "1", view()->envPanel, 104); }
+void BM_StrokeToWaveform220Hz(benchmark::State& state) { strokeToWaveform(state, "220", shownView()->envPanel, 104); }
+void BM_StrokeToWaveform5000Partials(benchmark::State& state) { strokeToWaveform(state, "1", shownView()->envPanel, 104); }
 // The same stroke on the waveform panel renders nothing (it reshapes the
 // sound by the time envelope): what is left is drawing the window. Its
 // second row keeps the sound near full level, so that the waveform drawn is
 // as dense as after the envelope strokes.
-void BM_WaveformPanelStroke220Hz(benchmark::State& state) { strokeToWaveform(state, "220", view()->wavePanel, 10); }
+void BM_WaveformPanelStroke220Hz(benchmark::State& state) { strokeToWaveform(state, "220", shownView()->wavePanel, 10); }
 
 // While 300,000 partials render, a click on the File menu until it is open.
 void BM_MenuDuringHugeRender(benchmark::State& state)
@@ -127,28 +128,28 @@ void BM_MenuDuringHugeRender(benchmark::State& state)
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "tonalis1-bench-huge.tnw";
     writePatchFile(file, huge);
     bool opened = false;
-    frame()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    shownFrame()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
         opened = true;
         event.Skip();
     });
     for (auto _ : state) {
-        view()->GetDocument()->Modify(false);  // New need not ask
-        command(ID_FILE_NEW);          // so that each Open renders anew
-        view()->loadPatchFrom(file.string());
-        const wxRect bar = frame()->GetMenuBar()->GetScreenRect();
+        shownView()->GetDocument()->Modify(false);  // New need not ask
+        sendCommand(ID_FILE_NEW);          // so that each Open renders anew
+        shownView()->loadPatchFrom(file.string());
+        const wxRect bar = shownFrame()->GetMenuBar()->GetScreenRect();
         const std::string click = "xdotool mousemove " + std::to_string(bar.x + 15) + " " +
                                   std::to_string(bar.y + bar.height / 2) + " click 1";
         opened = false;
         const auto clicked = Clock::now();
         if (std::system(click.c_str()) != 0)
             state.SkipWithError("xdotool could not click the menu bar");
-        waitUntil([&] { return opened; }, 30.0);
+        pumpUntil([&] { return opened; }, 30.0);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - clicked).count());
-        state.counters["rendering"] = view()->isRendering() ? 1 : 0;
+        state.counters["rendering"] = shownView()->isRendering() ? 1 : 0;
         if (std::system("xdotool key Escape") != 0)  // closes the menu
             state.SkipWithError("xdotool could not close the menu");
-        waitUntil([] { return false; }, 0.2);
-        command(ID_SOUND_STOP);  // gives the render up
+        pumpUntil([] { return false; }, 0.2);
+        sendCommand(ID_SOUND_STOP);  // gives the render up
     }
     std::filesystem::remove(file);
 }
@@ -170,17 +171,17 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 1;
-    waitUntil([] { return frame() != nullptr && frame()->IsShownOnScreen() && view()->wavePanel->isPainted(); });
+    pumpUntil([] { return shownFrame() != nullptr && shownFrame()->IsShownOnScreen() && shownView()->wavePanel->isPainted(); });
     // The pointer's first click goes to the form, as a person's would, so
     // that the window is the one the X server sends input to.
     wxUIActionSimulator pointer;
-    pointer.MouseMove(view()->formWindow()->ClientToScreen(wxPoint(8, 8)));
+    pointer.MouseMove(shownView()->formWindow()->ClientToScreen(wxPoint(8, 8)));
     pointer.MouseClick();
-    waitUntil([] { return false; }, 0.2);
+    pumpUntil([] { return false; }, 0.2);
     benchmark::RunSpecifiedBenchmarks();
-    view()->GetDocument()->Modify(false);  // nothing to ask about on the way out
-    frame()->Close(true);
-    waitUntil([] { return wxTheApp->GetTopWindow() == nullptr; }, 5.0);
+    shownView()->GetDocument()->Modify(false);  // nothing to ask about on the way out
+    shownFrame()->Close(true);
+    pumpUntil([] { return wxTheApp->GetTopWindow() == nullptr; }, 5.0);
     wxTheApp->OnExit();
     wxEntryCleanup();
     std::filesystem::remove_all(home);

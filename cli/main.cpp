@@ -3,10 +3,9 @@
 // a WAV file, a patch file, a sampler instrument, or sound on the default
 // output device.
 
-#include "Curves.h"
+#include "DesignRender.h"
 #include "InstrumentFile.h"
 #include "KeyZones.h"
-#include "List.h"
 #include "NoteName.h"
 #include "NoteRender.h"
 #include "NumberText.h"
@@ -80,32 +79,40 @@ float pitchFromText(const std::string& text)
     throw UsageError("--pitch: \"" + text + "\" is not a number");
 }
 
-// The window's "Create": a fresh harmonic series on reset curves, mixed,
-// shown without the time envelope.
-float createSound(float pitch)
+// The design and its two sounds, as the window would hold them: the mix
+// before the time envelope and the output.
+struct RenderedDesign {
+    Patch design;  // every curve `--width` columns wide
+    Wave1 mix;
+    Wave1 out;
+};
+
+// Both sounds of the design; Create shows its mix without the time envelope.
+RenderedDesign renderDesign(Patch design, bool enveloped)
 {
-    const PanelHeights heights;
-    partials.clear();
-    outWave.clear();
-    mixWave.clear();
-    resetCurves(heights.spectrum, heights.pitch);
+    RenderedDesign rendered{std::move(design), {}, Wave1(designSampleCount, designRate)};
+    renderDesignMix(rendered.design, rendered.mix);
+    rendered.out.copyFrom(rendered.mix);
+    if (enveloped)
+        rendered.out.applyTimeEnvelopeOf(rendered.design.timeEnvelope, rendered.mix);
+    return rendered;
+}
+
+// The window's "Create": a fresh harmonic series on reset curves.
+RenderedDesign createdDesign(float pitch, int width)
+{
     if (!isPitchAccepted(pitch)) {
         std::cerr << pitchWarning << '\n';
         pitch = fallbackPitch;
     }
-    partials.makeHarmonics(pitch, nullptr);
-    mixWave.renderAll(partials);
-    outWave.copyFrom(mixWave);
-    return pitch;
+    return renderDesign(seriesPatch(pitch, width), false);
 }
 
-// The window's "Open": the whole design from the file, then both sounds.
-float loadSound(const std::string& path)
+// The window's "Open": the whole design from the file, on curves as the
+// window creates them.
+RenderedDesign openedDesign(const std::string& path, int width)
 {
-    const Patch patch = readPatchFile(path);
-    applyPatch(patch);
-    regenerate();
-    return patch.pitch;
+    return renderDesign(fitToCurves(readPatchFile(path), curvesAsCreated(width)), true);
 }
 
 void addOptions(CLI::App& app, Options& options)
@@ -243,9 +250,9 @@ void checkSomethingToDo(const Options& options)
     if (options.output && options.savePatch && sameFile(*options.output, *options.savePatch))
         throw UsageError("-o and --save-patch name the same file, \"" + *options.savePatch + "\"");
     // More columns than samples would leave the time curves with no sample to shape.
-    if (options.width < 1 || options.width > outWave.count)
+    if (options.width < 1 || options.width > designSampleCount)
         throw UsageError("--width: " + std::to_string(options.width) + " is not between 1 and " +
-                         std::to_string(outWave.count) + ", the number of samples");
+                         std::to_string(designSampleCount) + ", the number of samples");
 }
 
 InstrumentOutput instrumentOutput(const Options& options)
@@ -267,12 +274,11 @@ InstrumentOutput instrumentOutput(const Options& options)
     return output;
 }
 
-// The design as it stands, rendered at every sampled note and written.
-void writeInstrument(const Options& options, const InstrumentOutput& output, float pitch)
+// The design, rendered at every sampled note and written.
+void writeInstrument(const Options& options, const InstrumentOutput& output, const Patch& design)
 {
     const std::string name = instrumentName(options.patch.value_or(""), output.path);
-    const std::optional<SamplerInstrument> instrument =
-        renderInstrument(capturePatch(pitch), name, output.keys, output.step);
+    const std::optional<SamplerInstrument> instrument = renderInstrument(design, name, output.keys, output.step);
     writeInstrumentFile(output.path, *instrument, output.format);
 }
 
@@ -283,31 +289,31 @@ int noteFromText(const std::string& text)
     throw UsageError("--note: \"" + text + "\" is neither a note number from 0 to 127 nor a name such as C3 or F#4");
 }
 
-// The design at the note, rendered as the instrument plays it, in outWave.
-void renderNoteSound(float pitch, int note)
+// The design at the note, rendered as the instrument plays it, as the output.
+void renderNoteSound(RenderedDesign& rendered, int note)
 {
     Wave1 sound;
-    renderNote(noteDesignOf(capturePatch(pitch)), note, designRate, sound);
-    outWave.copyFrom(sound);
+    renderNote(noteDesignOf(rendered.design), note, designRate, sound);
+    rendered.out.copyFrom(sound);
 }
 
-int run(const Options& options, const std::optional<SoundOutput>& sound,
+int renderAndWrite(const Options& options, const std::optional<SoundOutput>& sound,
         const std::optional<InstrumentOutput>& instrument)
 {
     const int note = options.note ? noteFromText(*options.note) : 0;
-    createAllCurves(options.width);
-    const float pitch = options.pitch ? createSound(pitchFromText(*options.pitch)) : loadSound(*options.patch);
+    RenderedDesign rendered = options.pitch ? createdDesign(pitchFromText(*options.pitch), options.width)
+                                            : openedDesign(*options.patch, options.width);
     if (options.note)
-        renderNoteSound(pitch, note);
+        renderNoteSound(rendered, note);
     if (sound)
-        writeSoundFile(sound->path, options.mix ? mixWave : outWave, sound->format);
+        writeSoundFile(sound->path, options.mix ? rendered.mix : rendered.out, sound->format);
     if (instrument)
-        writeInstrument(options, *instrument, pitch);
+        writeInstrument(options, *instrument, rendered.design);
     if (options.savePatch)
-        writePatchFile(*options.savePatch, capturePatch(pitch));
+        writePatchFile(*options.savePatch, rendered.design);
 #ifdef TONALIS1_WITH_PLAYBACK
     // The sound module has said why on standard output.
-    if (options.play && !playOnDemand(outWave, 32767)) {
+    if (options.play && !playOnDemand(rendered.out, 32767)) {
         std::cerr << programName << ": the sound could not be played\n";
         return 1;
     }
@@ -352,7 +358,7 @@ int main(int argc, char** argv)
             options.output ? std::optional<SoundOutput>(soundOutput(options)) : std::nullopt;
         const std::optional<InstrumentOutput> instrument =
             options.instrument ? std::optional<InstrumentOutput>(instrumentOutput(options)) : std::nullopt;
-        return run(options, sound, instrument);
+        return renderAndWrite(options, sound, instrument);
     } catch (const CLI::ParseError& error) {
         if (app.exit(error) != 0)
             return 2;

@@ -10,12 +10,12 @@
 // i * (count / columns), and everything about a curve keeps its time in
 // seconds at every rate.
 
+#include "DesignRate.h"
+
 #include <cstdint>
 
 class ColumnTiming {
 public:
-    static constexpr int designRate = 22050;
-
     ColumnTiming(int count, int rate, int columns)
         : rate(rate), columns(columns),
           designSegment(columns > 0 ? static_cast<std::int64_t>(designCount(count, rate)) / columns : 0)

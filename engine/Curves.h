@@ -1,33 +1,24 @@
 #pragma once
 
-// The control curves that the four panels draw and the synthesis reads:
-// one element per pixel column of the panel that edits each curve.
+// What the control curves stand for, apart from any one design: the four
+// panels draw them and the synthesis reads them, one element per pixel
+// column of the panel that edits each curve.
 //
 // Spectral curves run over 0 to 5000 Hz (see frequencyToColumn); time curves
 // split the one-second sound into as many equal segments as they have columns.
 // Rows count from 0 at a panel's top edge downwards.
 
-#include <vector>
+// The values a curve starts at when its panel creates it, and goes back to
+// at a reset.
+constexpr float initialLevel = 0.5f;  // spectrum and spectral end envelope
+constexpr float initialRatio = 1.0f;  // pitch: no bend
+constexpr float initialGain = 1.0f;   // time envelope: the full level
 
-extern std::vector<float> specAmp;    // level per spectrum column (specCount)
-extern std::vector<int> specY;        // spectrum-panel row drawn per column (specCount)
-extern std::vector<float> envAmp;     // level reached at the end of the sound (envCount)
-extern std::vector<int> pitchY;       // pitch-panel row per time column (pitchCount)
-extern std::vector<float> pitchRatio; // frequency multiplier per time column (pitchCount)
-extern std::vector<float> timeEnv;    // gain per time column (timeCount)
-
-extern int specCount;
-extern int envCount;
-extern int pitchCount;
-extern int timeCount;
-
-// Creation, as each panel does it at its first paint: set the count and fill
-// the curve with its initial value. A row curve starts at half the height of
-// the panel that creates it.
-void createSpectrumCurve(int count);                         // specAmp
-void createEnvelopeCurves(int count, int envelopeHeight);    // envAmp, and specY over specCount
-void createPitchCurves(int count, int pitchHeight);          // pitchY, pitchRatio
-void createTimeCurve(int count);                             // timeEnv
+// A row curve starts at the middle row of the panel that creates it.
+constexpr int middleRow(int panelHeight)
+{
+    return panelHeight / 2;
+}
 
 // The client heights of the four panels in the window, in pixels.
 struct PanelHeights {
@@ -36,13 +27,6 @@ struct PanelHeights {
     int envelope = 104;
     int pitch = 100;
 };
-
-// Every curve at `width` columns, as the window's first paint leaves them.
-void createAllCurves(int width, PanelHeights heights = {});
-
-// Puts every existing curve back to its reset value, in the order
-// spectrum, time, pitch, envelope. pitchRatio becomes exactly 1.
-void resetCurves(int spectrumHeight, int pitchHeight);
 
 // The column of frequency f on a curve of n columns covering 0 to 5000 Hz:
 // n * f / 5000 in double precision, truncated toward zero. Not clamped.

@@ -1,7 +1,8 @@
 #pragma once
 
-// One sine partial of the sound: its amplitude level and its frequency,
-// linked into the partial list (List) that owns it.
+// A partial as a node of the window's partial list (List), which owns it:
+// its amplitude level and its frequency, linked to its neighbours. The same
+// as plain data, for a patch or a render, is Partial (Partial.h).
 class Harmonic {
 public:
     Harmonic() = default;

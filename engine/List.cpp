@@ -1,7 +1,5 @@
 #include "List.h"
 
-#include "Curves.h"
-#include "Numeric.h"
 #include "Partial.h"
 
 #include <algorithm>
@@ -82,13 +80,6 @@ void List::clear()
     cursor = tail = nullptr;
 }
 
-void List::makeHarmonics(float pitch, WindowHandle window)
-{
-    formWindow = window;
-    for (float f : harmonicSeries(pitch))
-        append(0.5f, f);
-}
-
 std::vector<float> harmonicSeries(float pitch)
 {
     std::vector<float> series;
@@ -121,14 +112,6 @@ int List::count() const
     for (const Harmonic* p = head; p != nullptr; p = p->next)
         ++n;
     return n;
-}
-
-void List::applySpectrum(int spectrumWidth)
-{
-    if (specCount < 1)
-        return;
-    for (Harmonic* p = head; p != nullptr; p = p->next)
-        p->amp = specAmp[clampColumn(frequencyToColumn(p->freq, spectrumWidth), specCount)];
 }
 
 void List::sumAndMax(float& sum, float& max) const

@@ -1,13 +1,13 @@
 #pragma once
 
+// The score of the window's design: a doubly linked list of partials that
+// owns them, in the order they are rendered and saved. The sound model's
+// list is `partials` (SoundModel.h); the harmonic series that Create puts in
+// it is made here.
+
 #include "Harmonic.h"
 
 #include <vector>
-
-// The window that panels ask to redraw itself after an edit. The engine never
-// looks inside it; the window layer decides what it is.
-using WindowHandle = void*;
-extern WindowHandle formWindow;
 
 // A series never holds more partials than this, so that even the tiniest pitch
 // renders in bounded time and memory (a 1 Hz series has 4999).
@@ -22,7 +22,6 @@ constexpr double harmonicTolerance = 1e-3;
 // the sum of k pitches, not k * pitch.
 std::vector<float> harmonicSeries(float pitch);
 
-// The score of the sound: a doubly linked list of partials that owns them.
 class List {
 public:
     List() = default;
@@ -38,16 +37,11 @@ public:
     void append(float amp, float freq);
     void remove(Harmonic* partial);
     void clear();
-    // Appends the harmonic series of `pitch` below 5000 Hz (at most
-    // maxSeriesPartials partials) and records `window` in formWindow.
-    void makeHarmonics(float pitch, WindowHandle window);
 
     void rewind();
     bool next(float& amp, float& freq);
     int count() const;
 
-    // Gives every partial the level of the spectrum curve at its column.
-    void applySpectrum(int spectrumWidth);
     void sumAndMax(float& sum, float& max) const;
     // Whether `f` lies on the harmonic series of the fundamental, as the
     // spectrum panel colours it: within harmonicTolerance of a whole multiple.
@@ -63,5 +57,3 @@ public:
 private:
     void linkAfterTail(Harmonic* partial);
 };
-
-extern List partials;

@@ -41,9 +41,7 @@ NoteDesign noteDesignOf(const Patch& patch)
 {
     NoteDesign design;
     design.tones = tonesOf(patch.partials, patch.envelope);
-    design.pitchRatio.reserve(patch.pitchCurve.size());
-    for (const PitchPoint& point : patch.pitchCurve)
-        design.pitchRatio.push_back(point.ratio);
+    design.pitchRatio = pitchRatiosOf(patch);
     design.timeEnv = patch.timeEnvelope;
     design.fundamental = fundamentalOf(patch);
     return design;

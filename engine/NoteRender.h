@@ -28,6 +28,7 @@
 // heldFrom() is the faded render's, and the ones after it go on without the
 // final fades.
 
+#include "DesignRate.h"
 #include "Partial.h"
 #include "PartialRenderer.h"
 #include "SoundEnding.h"
@@ -37,9 +38,7 @@
 
 struct Patch;
 
-// The design's own rate: that of Play, Loop, Export Sound and the window's
-// sound. A note plays at any rate from lowestNoteRate to highestNoteRate.
-constexpr int designRate = 22050;
+// A note plays at any rate from lowestNoteRate to highestNoteRate.
 constexpr int lowestNoteRate = 8000;
 constexpr int highestNoteRate = 192000;
 

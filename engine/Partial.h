@@ -1,16 +1,32 @@
 #pragma once
 
-// One partial as plain data, apart from the linked list: what a snapshot of a
-// design holds and what the renderer reads, so that a render can run on a
-// copy while the list itself goes on changing.
+// A partial as plain data, apart from the window's linked list (Harmonic in
+// List.h): what a patch and a snapshot of a design hold, and what the
+// renderer reads, so that a render can run on a copy while the list itself
+// goes on changing.
 
 #include "Numeric.h"
 
 #include <span>
 
+// A partial of a design: its level and its frequency, as the patch file
+// writes them.
 struct Partial {
     float amp;   // level, 0 to 1 in normal use
     float freq;  // hertz
+};
+
+// A partial as the renderer draws it: a sine of this frequency whose gain
+// runs in a line from the gain of startLevel to the gain of endLevel. A
+// design's partial starts at its own level and ends at the spectral end
+// envelope's level at its frequency's column (tonesOf in PartialRenderer.h);
+// a transposed note keeps those levels at another frequency.
+struct PartialTone {
+    float freq;
+    float startLevel;
+    float endLevel;
+
+    bool operator==(const PartialTone&) const = default;
 };
 
 // The single-precision sum of levels, rounded after each addition in list

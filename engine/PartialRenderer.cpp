@@ -253,7 +253,7 @@ private:
     std::atomic<bool> abandoned{false};
 };
 
-bool cancelled(const RenderProgress* progress)
+bool cancelRequested(const RenderProgress* progress)
 {
     return progress != nullptr && progress->cancelled();
 }
@@ -267,7 +267,7 @@ std::vector<PartialShape> shapesOf(std::span<const PartialTone> tones, int n, in
     std::vector<PartialShape> shapes;
     shapes.reserve(tones.size());
     for (size_t p = 0; p < tones.size(); ++p) {
-        if (p % tonesPerCancelCheck == 0 && cancelled(progress))
+        if (p % tonesPerCancelCheck == 0 && cancelRequested(progress))
             return {};
         shapes.push_back(shapeOf(tones[p], n, rate, pitchColumns, ending));
     }
@@ -360,10 +360,10 @@ bool renderTonesSaving(Wave1& target, const ToneRender& what, const RenderOption
 {
     const int n = target.count;
     if (what.pitchRatio.empty() || n < 1 || what.tones.empty())
-        return !cancelled(options.progress);
+        return !cancelRequested(options.progress);
     const std::vector<PartialShape> shapes =
         shapesOf(what.tones, n, target.rate, static_cast<int>(what.pitchRatio.size()), options.progress, what.ending);
-    if (cancelled(options.progress))
+    if (cancelRequested(options.progress))
         return false;
     std::vector<double> ownTrack;
     if (what.sharedTrack.empty())
@@ -425,7 +425,7 @@ bool renderMix(Wave1& target, std::span<const PartialTone> tones, std::span<cons
     const int n = target.count;
     if (pitchRatio.empty() || n < 1 || tones.empty()) {
         target.clear();
-        return !cancelled(options.progress);
+        return !cancelRequested(options.progress);
     }
     const SavedRunningSums::Resume resumed =
         sums.resume(tones, pitchRatio, target.rate, {target.data.get(), static_cast<size_t>(n)});
@@ -448,7 +448,7 @@ bool renderPartials(Wave1& target, std::span<const Partial> partials, std::span<
                     std::span<const float> envAmp, const RenderOptions& options)
 {
     if (envAmp.empty())
-        return !cancelled(options.progress);
+        return !cancelRequested(options.progress);
     return renderTones(target, tonesOf(partials, envAmp), pitchRatio, options);
 }
 

@@ -28,19 +28,6 @@ struct RenderOptions {
     RenderProgress* progress = nullptr;
 };
 
-// One partial as the renderer draws it: a sine of this frequency whose gain
-// runs in a line from the gain of startLevel to the gain of endLevel. A
-// design's partial starts at its own level and ends at the spectral end
-// envelope's level at its frequency's column (tonesOf); a transposed note
-// keeps those levels at another frequency.
-struct PartialTone {
-    float freq;
-    float startLevel;
-    float endLevel;
-
-    bool operator==(const PartialTone&) const = default;
-};
-
 // The tones of a design's partials over its end envelope, in list order.
 // A partial outside 0 to 5000 Hz reads the nearest end column. Empty when
 // the envelope is.
@@ -86,7 +73,7 @@ bool renderMix(Wave1& target, std::span<const PartialTone> tones, std::span<cons
 
 // Adds every partial's rendering to target's samples, in span order, each
 // sample rounded to single precision after each addition, without
-// normalising: the same samples as Wave1::renderAll before its normalise,
+// normalising: the same samples as renderAll (SoundModel.h) before its normalise,
 // given the same partials and curves. target's count and rate shape the
 // sound. With an empty curve, or no sample, nothing is added.
 // Returns false when cancelled through options.progress; target's samples
@@ -94,7 +81,7 @@ bool renderMix(Wave1& target, std::span<const PartialTone> tones, std::span<cons
 bool renderPartials(Wave1& target, std::span<const Partial> partials, std::span<const float> pitchRatio,
                     std::span<const float> envAmp, const RenderOptions& options = {});
 
-// Overwrites target with one partial: Wave1::renderPartial on explicit
+// Overwrites target with one partial: renderPartial (SoundModel.h) on explicit
 // curves. With an empty curve or no sample, target becomes silence.
 void renderPartialOver(Wave1& target, Partial partial, std::span<const float> pitchRatio,
                        std::span<const float> envAmp);

@@ -1,6 +1,5 @@
 #include "Patch.h"
 
-#include "Curves.h"
 #include "List.h"
 #include "NumberText.h"
 #include "QuotedText.h"
@@ -158,12 +157,11 @@ std::vector<T> reserved(int count, std::string_view text)
     return items;
 }
 
-template <typename Value, typename Curve>
-void fillCurve(Curve& curve, const std::vector<Value>& values, auto member)
+// Copies the section over the curve's first entries, as far as both reach.
+template <typename Entry>
+void overwriteStart(std::vector<Entry>& curve, const std::vector<Entry>& section)
 {
-    const size_t n = std::min(curve.size(), values.size());
-    for (size_t i = 0; i < n; ++i)
-        curve[i] = values[i].*member;
+    std::copy_n(section.begin(), std::min(curve.size(), section.size()), curve.begin());
 }
 
 // ---------------------------------------------------------------- the file
@@ -224,46 +222,46 @@ bool readAtMost(int fd, std::uintmax_t limit, std::string& content)
 
 Patch seriesPatch(float pitch, int width, PanelHeights heights)
 {
-    Patch patch;
+    // Create resets the curves, which puts the spectrum's rows at the
+    // spectrum panel's own middle row.
+    Patch patch = curvesAsCreated(width, heights);
+    for (SpectrumPoint& point : patch.spectrum)
+        point.row = middleRow(heights.spectrum);
     patch.pitch = pitch;
     for (float f : harmonicSeries(pitch))
-        patch.partials.push_back({0.5f, f});
+        patch.partials.push_back({initialLevel, f});
+    return patch;
+}
+
+Patch curvesAsCreated(int width, PanelHeights heights)
+{
+    Patch curves;
     const size_t columns = static_cast<size_t>(std::max(width, 0));
-    patch.spectrum.assign(columns, {heights.spectrum / 2, 0.5f});
-    patch.envelope.assign(columns, 0.5f);
-    patch.pitchCurve.assign(columns, {heights.pitch / 2, 1.0f});
-    patch.timeEnvelope.assign(columns, 1.0f);
-    return patch;
+    curves.spectrum.assign(columns, {middleRow(heights.envelope), initialLevel});
+    curves.envelope.assign(columns, initialLevel);
+    curves.pitchCurve.assign(columns, {middleRow(heights.pitch), initialRatio});
+    curves.timeEnvelope.assign(columns, initialGain);
+    return curves;
 }
 
-Patch capturePatch(float pitch)
+Patch fitToCurves(const Patch& patch, Patch base)
 {
-    Patch patch;
-    patch.pitch = pitch;
-    for (const Harmonic* p = partials.head; p != nullptr; p = p->next)
-        patch.partials.push_back({p->amp, p->freq});
-    for (int i = 0; i < specCount; ++i)
-        patch.spectrum.push_back({i < static_cast<int>(specY.size()) ? specY[i] : 0, specAmp[i]});
-    patch.envelope.assign(envAmp.begin(), envAmp.begin() + envCount);
-    for (int i = 0; i < pitchCount; ++i)
-        patch.pitchCurve.push_back({pitchY[i], pitchRatio[i]});
-    patch.timeEnvelope.assign(timeEnv.begin(), timeEnv.begin() + timeCount);
-    return patch;
+    base.pitch = patch.pitch;
+    base.partials = patch.partials;
+    overwriteStart(base.spectrum, patch.spectrum);
+    overwriteStart(base.envelope, patch.envelope);
+    overwriteStart(base.pitchCurve, patch.pitchCurve);
+    overwriteStart(base.timeEnvelope, patch.timeEnvelope);
+    return base;
 }
 
-void applyPatch(const Patch& patch)
+std::vector<float> pitchRatiosOf(const Patch& design)
 {
-    partials.clear();
-    for (const PatchPartial& p : patch.partials)
-        partials.append(p.amp, p.freq);
-    fillCurve(specY, patch.spectrum, &SpectrumPoint::row);
-    fillCurve(specAmp, patch.spectrum, &SpectrumPoint::level);
-    const size_t envelopeLength = std::min(envAmp.size(), patch.envelope.size());
-    std::copy_n(patch.envelope.begin(), envelopeLength, envAmp.begin());
-    fillCurve(pitchY, patch.pitchCurve, &PitchPoint::row);
-    fillCurve(pitchRatio, patch.pitchCurve, &PitchPoint::ratio);
-    const size_t timeLength = std::min(timeEnv.size(), patch.timeEnvelope.size());
-    std::copy_n(patch.timeEnvelope.begin(), timeLength, timeEnv.begin());
+    std::vector<float> ratios;
+    ratios.reserve(design.pitchCurve.size());
+    for (const PitchPoint& point : design.pitchCurve)
+        ratios.push_back(point.ratio);
+    return ratios;
 }
 
 std::string formatPatch(const Patch& patch)
@@ -276,7 +274,7 @@ std::string formatPatch(const Patch& patch)
     out.integer(static_cast<int>(patch.timeEnvelope.size()));
     out.real(patch.pitch);
     out.endLine();
-    for (const PatchPartial& p : patch.partials) {
+    for (const Partial& p : patch.partials) {
         out.real(p.amp);
         out.real(p.freq);
         out.endLine();
@@ -313,7 +311,7 @@ Patch parsePatch(std::string_view text, const std::string& fileName)
     const int timeCount = in.count({"the length of the time envelope"});
     patch.pitch = in.real({"the pitch"});
 
-    patch.partials = reserved<PatchPartial>(partialCount, text);
+    patch.partials = reserved<Partial>(partialCount, text);
     for (int i = 0; i < partialCount; ++i) {
         const float amp = in.real({"the level of partial", i});
         const float freq = in.real({"the frequency of partial", i});

@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-using PatchPartial = Partial;
 struct SpectrumPoint {
     int row;
     float level;
@@ -29,7 +28,7 @@ struct PitchPoint {
 // A whole design, held apart from the sound model until it is complete.
 struct Patch {
     float pitch = 0.0f;
-    std::vector<PatchPartial> partials;
+    std::vector<Partial> partials;
     std::vector<SpectrumPoint> spectrum;  // specY, specAmp
     std::vector<float> envelope;          // envAmp
     std::vector<PitchPoint> pitchCurve;   // pitchY, pitchRatio
@@ -59,12 +58,20 @@ constexpr std::uintmax_t maxPatchFileBytes = std::uintmax_t{64} << 20;  // 64 Mi
 // their reset values, for panels of the given heights.
 Patch seriesPatch(float pitch, int width = 588, PanelHeights heights = {});
 
-// The current design: the partial list, every curve at its count, and pitch.
-Patch capturePatch(float pitch);
-// Gives the sound model the patch's partials and curves. A section longer
-// than its curve fills the curve and the rest is dropped; a shorter one
-// leaves the curve's later entries as they were. The pitch is the caller's.
-void applyPatch(const Patch& patch);
+// The curves of a design before any Create or patch, `width` columns each,
+// as the window's panels create them: levels at initialLevel, ratios and
+// gains at 1, rows at the middle row of the panel that creates them (the
+// spectrum's rows at the envelope panel's). No partial and no pitch.
+Patch curvesAsCreated(int width, PanelHeights heights = {});
+// `patch` on curves of base's lengths: the patch's partials and pitch, and
+// each of base's curves overwritten by the patch's section as far as both
+// reach. A longer section is cut, a shorter one leaves base's later entries
+// as they were: what opening the patch in a window whose curves are base's
+// leaves there (applyPatch in SoundModel.h).
+Patch fitToCurves(const Patch& patch, Patch base);
+
+// The pitch ratio of every column of the design's pitch curve.
+std::vector<float> pitchRatiosOf(const Patch& design);
 
 std::string formatPatch(const Patch& patch);
 // Throws PatchError, naming fileName and the line, for anything that is not a

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesignRate.h"
 #include "Numeric.h"
 
 #include <vector>
@@ -32,7 +33,7 @@ private:
 // tick.
 class RunningTime {
 public:
-    static constexpr int clockRate = 22050;
+    static constexpr int clockRate = designRate;
 
     // For samples 0 to count - 1 at `rate`.
     RunningTime(int count, int rate);

@@ -16,7 +16,7 @@
 // lists they were taken from (12 bytes a partial, one list per render that
 // saved). The least recently used sum goes first.
 
-#include "PartialRenderer.h"
+#include "Partial.h"
 
 #include <cstddef>
 #include <cstdint>

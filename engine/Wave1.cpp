@@ -1,29 +1,13 @@
 #include "Wave1.h"
 
 #include "ColumnTiming.h"
-#include "Curves.h"
 #include "Line.h"
-#include "List.h"
 #include "Numeric.h"
-#include "PartialRenderer.h"
 #include "Trace.h"
 
 #include <algorithm>
 #include <cmath>
 #include <span>
-
-int renderThreadCount = 0;
-
-namespace {
-
-// The curve's first `count` values: the counts are what the panels set, the
-// vectors hold the values.
-std::span<const float> curve(const std::vector<float>& values, int count)
-{
-    return std::span<const float>(values).first(static_cast<size_t>(std::clamp<long long>(count, 0, static_cast<long long>(values.size()))));
-}
-
-}  // namespace
 
 Wave1::Wave1(int count, int rate)
     : count(std::max(count, 0)), rate(rate), data(std::make_unique<float[]>(static_cast<size_t>(this->count)))
@@ -94,28 +78,6 @@ double Wave1::levelToGain(float level)
     return 0.02 * std::pow(10.0, static_cast<double>(level) * 3.0);
 }
 
-void Wave1::renderPartial(float freq, float amp)
-{
-    renderPartialOver(*this, {amp, freq}, curve(pitchRatio, pitchCount), curve(envAmp, envCount));
-}
-
-void Wave1::renderAll(const List& list)
-{
-    std::vector<Partial> snapshot;
-    for (const Harmonic* p = list.head; p != nullptr; p = p->next)
-        snapshot.push_back({p->amp, p->freq});
-    renderPartials(*this, snapshot, curve(pitchRatio, pitchCount), curve(envAmp, envCount), {renderThreadCount});
-    normalise();
-}
-
-void Wave1::normalise()
-{
-    float sum = 0.0f;
-    float max = 0.0f;
-    partials.sumAndMax(sum, max);
-    normaliseBy(sum, max);
-}
-
 Wave1::MixScale Wave1::normaliseBy(float sum, float max)
 {
     MixScale scale{sum, max};
@@ -143,11 +105,6 @@ float Wave1::MixScale::apply(float sample) const
         return 0.0f;
     const float normalised = toFloat(static_cast<double>(sample) / sum * max);
     return limited ? toFloat(static_cast<double>(limit) * normalised) : normalised;
-}
-
-void Wave1::applyTimeEnvelope(const Wave1& source)
-{
-    applyTimeEnvelopeOf(curve(timeEnv, timeCount), source);
 }
 
 void Wave1::applyTimeEnvelopeOf(std::span<const float> envelope, const Wave1& source, SoundEnding ending)

@@ -7,12 +7,11 @@
 #include <span>
 #include <vector>
 
-class List;
-
 // A waveform buffer: `count` single-precision samples at `rate` samples per
 // second, owned by the buffer. Besides its plain sample operations it carries
-// the synthesis: rendering a partial, mixing the partial list, the time
-// envelope and the conversion for playback.
+// the steps of the synthesis that need no design (the normalisation, the time
+// envelope, the conversion for playback); rendering from the window's design
+// is in SoundModel.h, rendering from explicit inputs in PartialRenderer.h.
 class Wave1 {
 public:
     Wave1() = default;
@@ -42,16 +41,6 @@ public:
     // 0.02 * 10^(3 * level): 60 dB over the levels 0 to 1; level 0 is silence.
     static double levelToGain(float level);
 
-    // Overwrites the buffer with one partial shaped by the pitch and the
-    // spectral end envelope curves.
-    void renderPartial(float freq, float amp);
-    // Adds every partial of the list to the buffer, then normalises it. Reads
-    // the global curves; renderPartials (PartialRenderer.h) is the same
-    // rendering from explicit inputs, for a render off the window's thread.
-    void renderAll(const List& list);
-    // Scales by the levels of the global `partials` and limits the highest
-    // sample to 0.9: normaliseBy with partials.sumAndMax.
-    void normalise();
     // How a mix was normalised: each sample divided by the levels' sum and
     // multiplied by their largest, then, when the highest sample passed 0.9,
     // scaled by `limit`. apply() does the same to a sample rendered apart.
@@ -62,15 +51,14 @@ public:
         float limit = 1.0f;
         float apply(float sample) const;
     };
-    // normalise with the levels' sum and max given, so that a render of a
-    // snapshot (see levelTotals in Partial.h) is scaled by the snapshot's
-    // levels, not by whatever the live list holds meanwhile.
+    // Scales the mix by the partials' levels, given as their sum and their
+    // largest (levelTotals in Partial.h), and limits the highest sample to
+    // 0.9: a render of a snapshot is scaled by the snapshot's levels, not by
+    // whatever the live list holds meanwhile.
     MixScale normaliseBy(float sum, float max);
-    // This buffer = source shaped by the time envelope curve.
-    void applyTimeEnvelope(const Wave1& source);
-    // The same with the envelope given, one gain per column; with no column
-    // the buffer is left as it is. Held, the last column's gain holds to the
-    // end instead of fading to silence.
+    // This buffer = source shaped by a time envelope, one gain per column;
+    // with no column the buffer is left as it is. Held, the last column's
+    // gain holds to the end instead of fading to silence.
     void applyTimeEnvelopeOf(std::span<const float> envelope, const Wave1& source,
                              SoundEnding ending = SoundEnding::fade);
 
@@ -91,13 +79,3 @@ public:
     int rate = 0;
     std::unique_ptr<float[]> data;
 };
-
-extern Wave1 outWave;  // what the waveform panel shows and Play plays
-extern Wave1 mixWave;  // the normalised mix of the partials, before the time envelope
-
-// Rebuilds both sounds from the partial list and the curves.
-void regenerate();
-
-// Threads used by renderAll; 0 means one per processor core. The result is
-// the same bit for bit whatever the number.
-extern int renderThreadCount;

@@ -5,11 +5,9 @@
 //
 //   make examples
 
-#include "Curves.h"
-#include "List.h"
 #include "PanelMath.h"
 #include "Patch.h"
-#include "Wave1.h"
+#include "SoundModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +38,7 @@ std::vector<Point> strokeAlong(int from, int to, const std::function<double(doub
 
 // A press at the first point and drags through the rest, clamped to the
 // panel as the mouse would be, each drag filling the columns it crosses.
-void drag(const std::vector<Point>& points, int height, std::span<float> levels, std::span<int> rows)
+void drawStrokeOn(const std::vector<Point>& points, int height, std::span<float> levels, std::span<int> rows)
 {
     Point last = points.front();
     if (!levels.empty())
@@ -54,18 +52,18 @@ void drag(const std::vector<Point>& points, int height, std::span<float> levels,
     }
 }
 
-void create(float pitch)
+void createSeries(float pitch)
 {
     partials.clear();
     resetCurves(heights.spectrum, heights.pitch);
-    partials.makeHarmonics(pitch, nullptr);
+    makeHarmonics(pitch, nullptr);
     regenerate();
 }
 
 void drawSpectrum(const std::vector<Point>& points)
 {
-    drag(points, heights.spectrum, specAmp, specY);
-    partials.applySpectrum(width);
+    drawStrokeOn(points, heights.spectrum, specAmp, specY);
+    applySpectrum(width);
     regenerate();
 }
 
@@ -80,22 +78,22 @@ void rightClickSpectrum(int x, int y)
 
 void drawEndEnvelope(const std::vector<Point>& points)
 {
-    drag(points, heights.envelope, envAmp, {});
+    drawStrokeOn(points, heights.envelope, envAmp, {});
     regenerate();
 }
 
 void drawPitch(const std::vector<Point>& points)
 {
-    drag(points, heights.pitch, {}, pitchY);
+    drawStrokeOn(points, heights.pitch, {}, pitchY);
     for (int c = 0; c < pitchCount; ++c)
         pitchRatio[c] = rowToRatio(pitchY[c], heights.pitch);
     regenerate();
 }
 
-void drawTimeEnvelope(const std::vector<Point>& points)
+void drawTimeCurve(const std::vector<Point>& points)
 {
-    drag(points, heights.wave, timeEnv, {});
-    outWave.applyTimeEnvelope(mixWave);
+    drawStrokeOn(points, heights.wave, timeEnv, {});
+    applyTimeEnvelope(outWave, mixWave);
 }
 
 // A row for a level on a panel of the given height.
@@ -104,7 +102,7 @@ std::function<double(double)> levelCurve(int height, const std::function<double(
     return [height, level](double x) { return height * (1.0 - level(x)); };
 }
 
-void save(const std::filesystem::path& folder, const char* name, float pitch)
+void saveExample(const std::filesystem::path& folder, const char* name, float pitch)
 {
     writePatchFile(folder / name, capturePatch(pitch));
     std::printf("%s\n", (folder / name).c_str());
@@ -118,8 +116,8 @@ int main(int argc, char** argv)
     createAllCurves(width, heights);
 
     // A plain harmonic tone, as "Create" makes it.
-    create(220.0f);
-    save(folder, "plain-tone.tnw", 220.0f);
+    createSeries(220.0f);
+    saveExample(folder, "plain-tone.tnw", 220.0f);
 
     // A bell: falling harmonic levels, inharmonic partials added with the
     // right button, a long decay, and the highs dying first. The end
@@ -127,7 +125,7 @@ int main(int argc, char** argv)
     // of level between its own level and the envelope's, so the envelope
     // runs below the spectrum stroke by more the higher the partial, from
     // 10 dB at 0 Hz to 50 dB at 5000 Hz (silence above 2500 Hz).
-    create(220.0f);
+    createSeries(220.0f);
     const auto bellLevel = [](double x) { return 0.9 - 0.8 * x / width; };
     drawSpectrum(strokeAlong(0, width, levelCurve(heights.spectrum, bellLevel)));
     for (Point click : {Point{71, 18}, Point{139, 28}, Point{231, 36}, Point{345, 50}})
@@ -136,30 +134,30 @@ int main(int argc, char** argv)
     drawEndEnvelope(strokeAlong(0, width, levelCurve(heights.envelope, [&](double x) {
         return std::max(0.0, bellLevel(x) - bellFallDb(x) / 60.0);
     })));
-    drawTimeEnvelope(strokeAlong(0, width, levelCurve(heights.wave, [](double x) { return std::exp(-2.5 * x / width); })));
-    save(folder, "bell.tnw", 220.0f);
+    drawTimeCurve(strokeAlong(0, width, levelCurve(heights.wave, [](double x) { return std::exp(-2.5 * x / width); })));
+    saveExample(folder, "bell.tnw", 220.0f);
 
     // A tone that darkens: bright at first, every partial above 1 kHz gone
     // by the end of the second.
-    create(110.0f);
+    createSeries(110.0f);
     drawSpectrum(strokeAlong(0, width, levelCurve(heights.spectrum, [](double x) { return 0.85 - 0.2 * x / width; })));
     drawEndEnvelope(strokeAlong(0, width, levelCurve(heights.envelope, [](double x) { return std::max(0.0, 1.0 - x / 120.0); })));
-    save(folder, "darkening.tnw", 110.0f);
+    saveExample(folder, "darkening.tnw", 110.0f);
 
     // A slow vibrato drawn in the pitch panel, three equal swings over the
     // second. The ratio scales the running time, so each swing is heard
     // wider than the one before.
-    create(330.0f);
+    createSeries(330.0f);
     drawPitch(strokeAlong(0, width, [](double x) { return 50.0 - 48.0 * std::sin(2.0 * M_PI * 3.0 * x / width); }));
-    save(folder, "vibrato.tnw", 330.0f);
+    saveExample(folder, "vibrato.tnw", 330.0f);
 
     // A pluck: a bright attack that the time envelope silences within half
     // a second. The end envelope takes every partial down as well, the low
     // ones furthest, since it sits furthest below their levels.
-    create(196.0f);
+    createSeries(196.0f);
     drawSpectrum(strokeAlong(0, width, levelCurve(heights.spectrum, [](double x) { return 0.95 - 0.5 * x / width; })));
     drawEndEnvelope(strokeAlong(0, width, levelCurve(heights.envelope, [](double x) { return 0.25 * (1.0 - x / width); })));
-    drawTimeEnvelope(strokeAlong(0, width, levelCurve(heights.wave, [](double x) { return std::exp(-9.0 * x / width); })));
-    save(folder, "pluck.tnw", 196.0f);
+    drawTimeCurve(strokeAlong(0, width, levelCurve(heights.wave, [](double x) { return std::exp(-9.0 * x / width); })));
+    saveExample(folder, "pluck.tnw", 196.0f);
     return 0;
 }

@@ -1,8 +1,7 @@
 #include "CurvePanel.h"
 
-#include "List.h"
 #include "PanelMath.h"
-#include "Wave1.h"
+#include "SoundModel.h"
 
 #include <wx/dcclient.h>
 #include <wx/event.h>
@@ -158,7 +157,7 @@ void CurvePanel::finishEdit(const wxString& name, SoundRebuild rebuild)
     if (rebuild == SoundRebuild::mixAndOutput)
         regenerate();
     else
-        outWave.applyTimeEnvelope(mixWave);
+        applyTimeEnvelope(outWave, mixWave);
 }
 
 void CurvePanel::OnCaptureLost(wxMouseCaptureLostEvent&)

@@ -1,5 +1,7 @@
 #pragma once
 
+// Short names: FD is the spectrum (frequency domain), TD the waveform (time domain), Env the spectral end envelope.
+//
 // What the four drawing panels share: the paint skeleton (a framed white
 // rectangle, then the panel's own content), the left-button stroke (press,
 // clamped drag drawn live, release that hands the edit on), the readout of

@@ -1,8 +1,8 @@
 #include "Env.h"
 
-#include "Curves.h"
 #include "PanelMath.h"
 #include "Readout.h"
+#include "SoundModel.h"
 
 #include <wx/dc.h>
 

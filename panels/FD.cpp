@@ -1,10 +1,9 @@
 #include "FD.h"
 
-#include "Curves.h"
-#include "List.h"
 #include "Numeric.h"
 #include "PanelMath.h"
 #include "Readout.h"
+#include "SoundModel.h"
 #include "SpectrumLines.h"
 #include "Trace.h"
 
@@ -58,7 +57,7 @@ CurvePanel::StrokeCurves CFD::strokeCurves()
 
 void CFD::applyStroke()
 {
-    partials.applySpectrum(clientRect.GetWidth());
+    applySpectrum(clientRect.GetWidth());
 }
 
 wxPen CFD::strokePen() const
@@ -88,4 +87,6 @@ void CFD::OnRButtonDown(wxMouseEvent& event)
 
 void CFD::OnRButtonDblClk(wxMouseEvent&)
 {
+    // GTK turns a quick second right-click at the same spot into this: it is
+    // taken and adds nothing, so a double click adds its partial once.
 }

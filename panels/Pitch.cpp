@@ -1,9 +1,8 @@
 #include "Pitch.h"
 
-#include "Curves.h"
 #include "PanelMath.h"
 #include "Readout.h"
-#include "Wave1.h"
+#include "SoundModel.h"
 
 #include <wx/dc.h>
 

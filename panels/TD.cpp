@@ -1,9 +1,8 @@
 #include "TD.h"
 
-#include "Curves.h"
 #include "PanelMath.h"
 #include "Readout.h"
-#include "Wave1.h"
+#include "SoundModel.h"
 #include "WaveformColumns.h"
 
 #include <wx/dc.h>

@@ -1,11 +1,11 @@
 #include "InstrumentFile.h"
 
+#include "FileExtension.h"
 #include "SfzWriter.h"
 #include "SoundFontWriter.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -16,12 +16,6 @@ constexpr std::array<InstrumentFileType, 2> types{{
     {InstrumentFormat::soundFont2, "SoundFont 2 instrument", "sf2"},
     {InstrumentFormat::sfz, "SFZ instrument with WAV samples", "sfz"},
 }};
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 }  // namespace
 
@@ -37,7 +31,7 @@ const InstrumentFileType& instrumentFileType(InstrumentFormat format)
 
 InstrumentFormat instrumentFormatOf(const fs::path& path)
 {
-    const std::string extension = path.has_extension() ? path.extension().string().substr(1) : std::string();
+    const std::string extension = extensionOf(path);
     for (const InstrumentFileType& type : types)
         if (lowerCase(extension) == type.extension)
             return type.format;

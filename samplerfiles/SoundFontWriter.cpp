@@ -198,7 +198,7 @@ std::string presetList(const SamplerInstrument& instrument)
 
 // Reads the written file back through its descriptor: what is there must be
 // exactly what was meant.
-void checkWritten(const ReplaceFile& file, const std::string& bytes)
+void checkReadsBack(const ReplaceFile& file, const std::string& bytes)
 {
     std::string back(bytes.size() + 1, '\0');
     size_t have = 0;
@@ -243,7 +243,7 @@ bool writeSoundFont(const std::filesystem::path& path, const SamplerInstrument& 
     const std::string bytes = soundFontBytes(instrument);
     ReplaceFile file(path);
     file.write(bytes);
-    checkWritten(file, bytes);
+    checkReadsBack(file, bytes);
     if (progress != nullptr && progress->cancelled())
         return false;
     file.commit();

@@ -4,12 +4,18 @@
 // server whose null sink takes 22050 Hz mono 16-bit and whose monitor is the
 // default input (scripts/with-pulse.sh): what is played comes back exactly.
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 constexpr int testRate = 22050;
@@ -64,6 +70,48 @@ inline std::optional<std::size_t> bestOffset(const std::vector<std::int16_t>& re
         }
     }
     return best;
+}
+
+// Whether `block` stands whole in the recording at `at`.
+inline bool holdsAt(const std::vector<std::int16_t>& recording, std::size_t at, const std::vector<std::int16_t>& block)
+{
+    return at + block.size() <= recording.size() &&
+           std::equal(block.begin(), block.end(), recording.begin() + static_cast<long>(at));
+}
+
+// Where `block` first stands whole in the recording, from `from` on.
+inline std::optional<std::size_t> findBlock(const std::vector<std::int16_t>& recording,
+                                            const std::vector<std::int16_t>& block, std::size_t from = 0)
+{
+    for (std::size_t at = from; at + block.size() <= recording.size(); ++at)
+        if (recording[at] == block[0] && holdsAt(recording, at, block))
+            return at;
+    return std::nullopt;
+}
+
+// The nice value and scheduling policy of each thread of this process, as
+// /proc lists them; a thread that ends while they are listed is passed over.
+struct Scheduling {
+    int nice;
+    int policy;
+};
+inline std::vector<Scheduling> schedulingOfEveryThread()
+{
+    std::vector<Scheduling> threads;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), {});
+        const std::size_t nameEnd = stat.rfind(')');
+        if (nameEnd == std::string::npos || nameEnd + 2 > stat.size())
+            continue;
+        // The fields after the command name in parentheses, from field 3 on:
+        // nice is field 19, the policy field 41.
+        std::istringstream fields(stat.substr(nameEnd + 2));
+        const std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+        if (field.size() > 38)
+            threads.push_back({std::stoi(field[16]), std::stoi(field[38])});
+    }
+    return threads;
 }
 
 inline std::size_t firstNonZero(const std::vector<std::int16_t>& samples)

@@ -1,11 +1,9 @@
 #include "AudioTestSupport.h"
-#include "Curves.h"
-#include "List.h"
 #include "LoopPlayer.h"
 #include "SoundIO.h"
+#include "SoundModel.h"
 #include "SoundPlayer.h"
 #include "ThreadPriority.h"
-#include "Wave1.h"
 
 #include <gtest/gtest.h>
 
@@ -26,27 +24,12 @@ std::vector<std::int16_t> seriesBlock(float pitch)
 {
     createAllCurves(588);
     partials.clear();
-    partials.makeHarmonics(pitch, nullptr);
+    makeHarmonics(pitch, nullptr);
     regenerate();
     return outWave.toPcm16(32767);
 }
 
-bool holdsAt(const std::vector<std::int16_t>& recording, std::size_t at, const std::vector<std::int16_t>& block)
-{
-    return at + block.size() <= recording.size() && std::equal(block.begin(), block.end(), recording.begin() + static_cast<long>(at));
-}
-
-// Where `block` stands whole in the recording, from `from` on.
-std::optional<std::size_t> find(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& block,
-                                std::size_t from = 0)
-{
-    for (std::size_t at = from; at + block.size() <= recording.size(); ++at)
-        if (recording[at] == block[0] && holdsAt(recording, at, block))
-            return at;
-    return std::nullopt;
-}
-
-std::vector<std::int16_t> record(double seconds, const std::function<void()>& meanwhile = {})
+std::vector<std::int16_t> recordMonitor(double seconds, const std::function<void()>& meanwhile = {})
 {
     const int frames = static_cast<int>(seconds * testRate);
     std::vector<std::int16_t> recording(static_cast<std::size_t>(frames));
@@ -66,19 +49,8 @@ std::vector<std::int16_t> record(double seconds, const std::function<void()>& me
 // Whether some thread of this process runs with real-time scheduling.
 bool aThreadRunsInRealTime()
 {
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream in(task.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(in)), {});
-        const size_t nameEnd = stat.rfind(')');
-        if (nameEnd == std::string::npos || nameEnd + 2 > stat.size())
-            continue;  // a thread that ended while the tasks were listed
-        // The policy is field 41; the fields after the name count from 3.
-        std::istringstream fields(stat.substr(nameEnd + 2));
-        const std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
-        if (field.size() > 38 && std::stoi(field[38]) == SCHED_FIFO)
-            return true;
-    }
-    return false;
+    const std::vector<Scheduling> threads = schedulingOfEveryThread();
+    return std::any_of(threads.begin(), threads.end(), [](const Scheduling& thread) { return thread.policy == SCHED_FIFO; });
 }
 
 // Whether a thread runs in real time within a few seconds, however busy the machine.
@@ -125,7 +97,7 @@ TEST(Loop, RepeatsTheBlockWithoutAGapTakesAnEditAtTheNextRepetitionAndStopsToSil
     const std::vector<std::int16_t> after = seriesBlock(330.0f);
     LoopPlayer loop;
     double editedAt = 0;
-    const std::vector<std::int16_t> heard = record(5.0, [&] {
+    const std::vector<std::int16_t> heard = recordMonitor(5.0, [&] {
         ASSERT_TRUE(loop.start(before, testRate));
         const auto started = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(2300));
@@ -134,10 +106,10 @@ TEST(Loop, RepeatsTheBlockWithoutAGapTakesAnEditAtTheNextRepetitionAndStopsToSil
     });
     EXPECT_TRUE(loop.isLooping());
 
-    const std::optional<std::size_t> first = find(heard, before);
+    const std::optional<std::size_t> first = findBlock(heard, before);
     ASSERT_TRUE(first.has_value()) << "the block as Play would send it";
     EXPECT_TRUE(holdsAt(heard, *first + before.size(), before)) << "twice in a row, with no gap";
-    const std::optional<std::size_t> edited = find(heard, after, *first);
+    const std::optional<std::size_t> edited = findBlock(heard, after, *first);
     ASSERT_TRUE(edited.has_value()) << "the new block, whole";
     EXPECT_TRUE(holdsAt(heard, *edited - before.size(), before)) << "straight after a whole repetition of the old one";
     EXPECT_LE(static_cast<double>(*edited - *first) / testRate, editedAt + 2.0) << "within two seconds of the edit";
@@ -145,7 +117,7 @@ TEST(Loop, RepeatsTheBlockWithoutAGapTakesAnEditAtTheNextRepetitionAndStopsToSil
     loop.stop();
     EXPECT_FALSE(loop.isLooping());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const std::vector<std::int16_t> silence = record(0.5);
+    const std::vector<std::int16_t> silence = recordMonitor(0.5);
     EXPECT_EQ(firstNonZero(silence), silence.size()) << "Stop leaves silence";
 }
 
@@ -159,6 +131,6 @@ TEST(Loop, PlayRunsOffTheCallersThreadAndStopEndsItAtOnce)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     player.stop();
     EXPECT_FALSE(player.isPlaying());
-    const std::vector<std::int16_t> after = record(0.4);
+    const std::vector<std::int16_t> after = recordMonitor(0.4);
     EXPECT_EQ(firstNonZero(after), after.size()) << "nothing sounds after Stop";
 }

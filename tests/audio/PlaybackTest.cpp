@@ -1,8 +1,6 @@
 #include "AudioTestSupport.h"
-#include "Curves.h"
-#include "List.h"
 #include "SoundIO.h"
-#include "Wave1.h"
+#include "SoundModel.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +13,7 @@ void render220Series()
 {
     createAllCurves(400);
     partials.clear();
-    partials.makeHarmonics(220.0f, nullptr);
+    makeHarmonics(220.0f, nullptr);
     regenerate();
 }
 

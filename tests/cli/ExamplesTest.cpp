@@ -2,10 +2,9 @@
 // sounds the way the README's table of examples says: each claim is measured
 // on what the design renders, so the descriptions cannot drift from it.
 
-#include "Curves.h"
-#include "List.h"
 #include "Patch.h"
-#include "Wave1.h"
+#include "SoundMeasures.h"
+#include "SoundModel.h"
 
 #include <gtest/gtest.h>
 
@@ -34,19 +33,6 @@ void loadExample(const std::string& file)
     regenerate();
 }
 
-float loudest(const Wave1& wave, int from, int to)
-{
-    float level = 0.0f;
-    for (int i = from; i < to; ++i)
-        level = std::max(level, std::fabs(wave.data[i]));
-    return level;
-}
-
-double decibels(double ratio)
-{
-    return 20.0 * std::log10(ratio);
-}
-
 // The first sample of the tail after the pitch curve's last segment, where
 // every partial fades out alike whatever the design.
 int tailStart(const Wave1& wave)
@@ -69,9 +55,9 @@ std::vector<PartialFall> partialFalls()
     const int window = alone.rate / 50;
     const int tail = tailStart(alone);
     for (const Harmonic* partial = partials.head; partial != nullptr; partial = partial->next) {
-        alone.renderPartial(partial->freq, partial->amp);
-        const double end = loudest(alone, tail - window, tail);
-        const double db = end > 0.0 ? decibels(loudest(alone, 0, window) / end) : std::numeric_limits<double>::infinity();
+        renderPartial(alone, partial->freq, partial->amp);
+        const double end = peakLevel(alone, tail - window, tail);
+        const double db = end > 0.0 ? decibels(peakLevel(alone, 0, window) / end) : std::numeric_limits<double>::infinity();
         falls.push_back({partial->freq, db});
     }
     return falls;
@@ -89,7 +75,7 @@ struct PitchPoint {
 std::vector<PitchPoint> pitchTrack(float freq)
 {
     Wave1 alone(mixWave.count, mixWave.rate);
-    alone.renderPartial(freq, 0.5f);
+    renderPartial(alone, freq, 0.5f);
     const int end = tailStart(alone) - alone.rate / 50;
     std::vector<PitchPoint> track;
     double lastCrossing = -1.0;
@@ -145,8 +131,8 @@ void soundsAsCreateMakesIt()
     partials.clear();
     mixWave.clear();
     resetCurves(heights.spectrum, heights.pitch);
-    partials.makeHarmonics(220.0f, nullptr);
-    mixWave.renderAll(partials);
+    makeHarmonics(220.0f, nullptr);
+    renderAll(mixWave, partials);
     EXPECT_EQ(partials.count(), 22);
     EXPECT_EQ(loaded, std::vector<float>(mixWave.data.get(), mixWave.data.get() + mixWave.count));
 }
@@ -241,8 +227,8 @@ void swingsWidenTowardTheEnd()
 // "dies within half a second"
 void diesWithinHalfASecond()
 {
-    const float peak = loudest(outWave, 0, outWave.count);
-    const float after = loudest(outWave, outWave.rate / 2, outWave.count);
+    const float peak = peakLevel(outWave, 0, outWave.count);
+    const float after = peakLevel(outWave, outWave.rate / 2, outWave.count);
     EXPECT_LT(decibels(after / peak), -40.0);
 }
 
@@ -311,7 +297,7 @@ TEST(Examples, EachLoadsAndRendersAFiniteSoundThatIsNotSilent)
         const float* begin = outWave.data.get();
         const float* end = begin + outWave.count;
         EXPECT_TRUE(std::all_of(begin, end, [](float v) { return std::isfinite(v); }));
-        EXPECT_GT(loudest(outWave, 0, outWave.count), 0.1f);
+        EXPECT_GT(peakLevel(outWave, 0, outWave.count), 0.1f);
     }
     EXPECT_GE(examplesInFolder().size(), 4u);
 }

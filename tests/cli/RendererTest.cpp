@@ -1,10 +1,9 @@
 // Runs tonalis1-render as a user would and checks what it writes against the
 // engine's own rendering of the same design.
 
-#include "Curves.h"
-#include "List.h"
 #include "Patch.h"
-#include "Wave1.h"
+#include "SoundModel.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -26,14 +25,6 @@ struct Outcome {
     std::string err;
 };
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 struct WavContent {
     SF_INFO info{};
     std::vector<float> samples;  // floats as stored, or 16-bit values as they are
@@ -53,18 +44,8 @@ WavContent readWav(const fs::path& path)
     return wav;
 }
 
-class RendererTest : public ::testing::Test {
+class RendererTest : public ScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        // Of this process alone: other checkouts may run the same test meanwhile.
-        folder = fs::temp_directory_path() / ("renderer-test-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     Outcome render(const std::string& arguments)
     {
         const fs::path errFile = folder / "stderr.txt";
@@ -75,12 +56,10 @@ protected:
         for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
             out.append(buffer, n);
         const int status = pclose(pipe);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, readText(errFile)};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, fileBytes(errFile)};
     }
 
     std::string at(const char* name) { return (folder / name).string(); }
-
-    fs::path folder;
 };
 
 // What the window's "Create" leaves in outWave, made in this process.
@@ -89,9 +68,9 @@ void createInProcess(float pitch)
     createAllCurves(588);
     resetCurves(102, 100);
     partials.clear();
-    partials.makeHarmonics(pitch, nullptr);
+    makeHarmonics(pitch, nullptr);
     mixWave.clear();
-    mixWave.renderAll(partials);
+    renderAll(mixWave, partials);
     outWave.copyFrom(mixWave);
 }
 
@@ -136,7 +115,7 @@ TEST_F(RendererTest, APatchIsLoadedAndRegeneratedWithTheTimeEnvelope)
 {
     ASSERT_EQ(render("--pitch 440 --save-patch " + at("a.tnw")).status, 0);
     createInProcess(440.0f);
-    EXPECT_EQ(readText(at("a.tnw")), formatPatch(capturePatch(440.0f)));
+    EXPECT_EQ(fileBytes(at("a.tnw")), formatPatch(capturePatch(440.0f)));
 
     const Outcome run = render("--patch " + at("a.tnw") + " --float -o " + at("out.wav"));
     ASSERT_EQ(run.status, 0) << run.err;
@@ -157,26 +136,26 @@ TEST_F(RendererTest, ANoteIsTheDesignTransposedAndAtItsOwnPitchTheDesignsSound)
 
     ASSERT_EQ(render("--patch " + bell + " --note 48 -o " + at("48.wav")).status, 0);
     ASSERT_EQ(render("--patch " + bell + " --note C3 -o " + at("c3.wav")).status, 0);
-    EXPECT_EQ(readText(at("48.wav")), readText(at("c3.wav")));
-    EXPECT_NE(readText(at("48.wav")), readText(at("a3.wav")));
+    EXPECT_EQ(fileBytes(at("48.wav")), fileBytes(at("c3.wav")));
+    EXPECT_NE(fileBytes(at("48.wav")), fileBytes(at("a3.wav")));
 }
 
 TEST_F(RendererTest, AnInstrumentHoldsTheDesignsNoteRendersInTheTypeItsExtensionNames)
 {
     const std::string bell = std::string(EXAMPLES_DIR) + "/bell.tnw";
     ASSERT_EQ(render("--patch " + bell + " --note C3 -o " + at("c3.wav")).status, 0);
-    const std::string c3 = readText(at("c3.wav"));
+    const std::string c3 = fileBytes(at("c3.wav"));
     ASSERT_EQ(c3.size(), 44 + 2 * 22050u);
 
     const Outcome sfz = render("--patch " + bell + " --instrument " + at("bell.sfz") + " --keys C3-C4 --step 2");
     ASSERT_EQ(sfz.status, 0) << sfz.err;
     EXPECT_EQ(sfz.out + sfz.err, "");
-    EXPECT_NE(readText(at("bell.sfz")).find("pitch_keycenter=48 tune=0 sample=bell/048-C3.wav\n"), std::string::npos);
+    EXPECT_NE(fileBytes(at("bell.sfz")).find("pitch_keycenter=48 tune=0 sample=bell/048-C3.wav\n"), std::string::npos);
     EXPECT_EQ(std::distance(fs::directory_iterator(at("bell")), fs::directory_iterator()), 7) << "C3, D3, ... C4";
-    EXPECT_TRUE(readText(at("bell/048-C3.wav")) == c3) << "the very file --note writes";
+    EXPECT_TRUE(fileBytes(at("bell/048-C3.wav")) == c3) << "the very file --note writes";
 
     ASSERT_EQ(render("--patch " + bell + " --instrument " + at("bell.sf2") + " --keys C3-C4 --step 2").status, 0);
-    const std::string font = readText(at("bell.sf2"));
+    const std::string font = fileBytes(at("bell.sf2"));
     EXPECT_EQ(font.substr(8, 4), "sfbk");
     EXPECT_NE(font.find(std::string("INAM\6\0\0\0bell\0\0", 14)), std::string::npos) << "named after the design";
     EXPECT_NE(font.find(c3.substr(44)), std::string::npos) << "C3's samples as they are";
@@ -184,7 +163,7 @@ TEST_F(RendererTest, AnInstrumentHoldsTheDesignsNoteRendersInTheTypeItsExtension
     // A design with no file of its own takes the instrument's name; the
     // keys are C1 to C7 unless given, every one of them sampled.
     ASSERT_EQ(render("--pitch 220 --instrument " + at("pad.sf2")).status, 0);
-    const std::string pad = readText(at("pad.sf2"));
+    const std::string pad = fileBytes(at("pad.sf2"));
     EXPECT_NE(pad.find(std::string("pad C1\0", 7)), std::string::npos);
     EXPECT_NE(pad.find(std::string("pad C7\0", 7)), std::string::npos);
     EXPECT_GT(pad.size(), 73 * 2 * (22050u + 46));
@@ -194,9 +173,9 @@ TEST_F(RendererTest, AnInstrumentHoldsTheDesignsNoteRendersInTheTypeItsExtension
 TEST_F(RendererTest, WidthSetsTheCurveLengthsOfTheSavedDesign)
 {
     ASSERT_EQ(render("--pitch 1000 --width 100 --save-patch " + at("narrow.tnw")).status, 0);
-    EXPECT_EQ(readText(at("narrow.tnw")).substr(0, 26), "4 100 100 100 100 1000.000");
+    EXPECT_EQ(fileBytes(at("narrow.tnw")).substr(0, 26), "4 100 100 100 100 1000.000");
     ASSERT_EQ(render("--pitch 1000 --width 22050 --save-patch " + at("widest.tnw")).status, 0);
-    EXPECT_EQ(readText(at("widest.tnw")).substr(0, 34), "4 22050 22050 22050 22050 1000.000");
+    EXPECT_EQ(fileBytes(at("widest.tnw")).substr(0, 34), "4 22050 22050 22050 22050 1000.000");
 }
 
 TEST_F(RendererTest, RefusesBadArgumentsWithOneLineAndWritesNothing)
@@ -297,7 +276,7 @@ TEST_F(RendererTest, EqualRendersGiveEqualFilesInEveryType)
         const std::string first = at(("first-" + type).c_str()), second = at(("second-" + type).c_str());
         ASSERT_EQ(render("--pitch 330 --format " + type + " -o " + first).status, 0);
         ASSERT_EQ(render("--pitch 330 --format " + type + " -o " + second).status, 0);
-        EXPECT_TRUE(readText(first) == readText(second)) << type << " files differ";
+        EXPECT_TRUE(fileBytes(first) == fileBytes(second)) << type << " files differ";
     }
 }
 

@@ -1,6 +1,6 @@
 #include "SoundModelFixture.h"
 
-#include "Curves.h"
+#include "SoundModel.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "SoundModelFixture.h"
 
-#include "Curves.h"
+#include "SoundModel.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ TEST_F(ListTest, MakeHarmonicsBuildsTheSeriesBelow5000Hz)
                    Case{4999.0f, 1, 4999.0f}, Case{1.0f, 4999, 4999.0f}}) {
         SCOPED_TRACE(c.pitch);
         partials.clear();
-        partials.makeHarmonics(c.pitch, nullptr);
+        makeHarmonics(c.pitch, nullptr);
         EXPECT_EQ(partials.count(), c.count);
         EXPECT_EQ(partials.tail->freq, c.last);
         EXPECT_EQ(partials.fundamental, c.pitch);
@@ -92,7 +92,7 @@ TEST_F(ListTest, MakeHarmonicsBuildsTheSeriesBelow5000Hz)
 
 TEST_F(ListTest, MakeHarmonicsSumsThePitchInSinglePrecision)
 {
-    partials.makeHarmonics(261.6f, nullptr);
+    makeHarmonics(261.6f, nullptr);
     ASSERT_EQ(partials.count(), 19);
     EXPECT_EQ(partials.tail->freq, 4970.40087890625f);  // not 19 * 261.6 = 4970.39990234375
 }
@@ -101,7 +101,7 @@ TEST_F(ListTest, MakeHarmonicsAt5000RecordsTheWindowButMakesNothing)
 {
     int window = 0;
     partials.fundamental = 123.0f;
-    partials.makeHarmonics(5000.0f, &window);
+    makeHarmonics(5000.0f, &window);
     EXPECT_EQ(partials.count(), 0);
     EXPECT_EQ(partials.fundamental, 123.0f);
     EXPECT_EQ(formWindow, &window);
@@ -113,7 +113,7 @@ TEST_F(ListTest, MakeHarmonicsStopsATinyPitchAtTheSeriesLimit)
     // without the limit the series would never end.
     for (float pitch : {0.5f, 0.0001f}) {
         partials.clear();
-        partials.makeHarmonics(pitch, nullptr);
+        makeHarmonics(pitch, nullptr);
         EXPECT_EQ(partials.count(), maxSeriesPartials) << pitch;
     }
 }
@@ -174,7 +174,7 @@ TEST_F(ListTest, EveryPartialOfASeriesIsHarmonic)
 {
     for (float pitch : {261.6f, 220.0f, 97.3f, 1.0f, 0.7f, 4999.0f}) {
         partials.clear();
-        partials.makeHarmonics(pitch, nullptr);
+        makeHarmonics(pitch, nullptr);
         for (const Harmonic* p = partials.head; p != nullptr; p = p->next)
             ASSERT_TRUE(partials.isHarmonic(p->freq)) << "pitch " << pitch << ", partial " << p->freq;
     }
@@ -187,7 +187,7 @@ TEST_F(ListTest, ApplySpectrumGivesEachPartialItsColumnsLevelEvenOutsideTheAxis)
         specAmp[i] = i / 1000.0f;
     for (float f : {0.0f, 440.0f, 4999.0f, 5000.0f, 1e9f, -100.0f})
         partials.append(0.5f, f);
-    partials.applySpectrum(588);
+    applySpectrum(588);
 
     std::vector<float> levels;
     for (const Harmonic* p = partials.head; p != nullptr; p = p->next)

@@ -3,6 +3,8 @@
 #include "NoteName.h"
 #include "NoteRender.h"
 #include "Patch.h"
+#include "SameBits.h"
+#include "SoundMeasures.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,11 +14,6 @@ using NoteRenderTest = SoundModelTest;
 
 namespace {
 
-bool sameBits(const Wave1& a, const Wave1& b)
-{
-    return a.count == b.count && std::memcmp(a.data.get(), b.data.get(), sizeof(float) * a.count) == 0;
-}
-
 // The design's own sound as the window makes it after any edit: the patch
 // loaded into the sound model and both sounds rebuilt.
 void renderDesignInTheModel(const Patch& patch)
@@ -24,32 +21,6 @@ void renderDesignInTheModel(const Patch& patch)
     createAllCurves(588);
     applyPatch(patch);
     regenerate();
-}
-
-// Upward zero crossings per second over samples [begin, end), each crossing
-// placed between its two samples by a straight line.
-double crossingRate(const Wave1& wave, int begin, int end)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (int k = begin + 1; k < end; ++k)
-        if (wave.data[k - 1] < 0.0f && wave.data[k] >= 0.0f) {
-            const double at = k - 1 + wave.data[k - 1] / (static_cast<double>(wave.data[k - 1]) - wave.data[k]);
-            if (first < 0.0)
-                first = at;
-            else
-                ++crossings;
-            last = at;
-        }
-    return crossings * static_cast<double>(wave.rate) / (last - first);
-}
-
-float peak(const Wave1& wave, int begin, int end)
-{
-    float largest = 0.0f;
-    for (int k = begin; k < end; ++k)
-        largest = std::max(largest, std::fabs(wave.data[k]));
-    return largest;
 }
 
 }  // namespace
@@ -138,9 +109,9 @@ TEST_F(NoteRenderTest, ATransposedPartialKeepsItsOwnLevelsAndSoundsAtTheNote)
     Wave1 wave;
     ASSERT_TRUE(renderNote(design, note, designRate, wave));
     // The engine's running time gains 46 ppm over the first half second.
-    EXPECT_NEAR(crossingRate(wave, 0, 11025), noteFrequency(note), noteFrequency(note) * 1e-4);
-    EXPECT_GT(peak(wave, 0, 2000), 0.5f);
-    EXPECT_LT(peak(wave, 20000, 21000), 0.06f) << "the partial fades to its own end level, 0";
+    EXPECT_NEAR(crossingRate(samplesOf(wave), wave.rate, 0, 11025), noteFrequency(note), noteFrequency(note) * 1e-4);
+    EXPECT_GT(peakLevel(wave, 0, 2000), 0.5f);
+    EXPECT_LT(peakLevel(wave, 20000, 21000), 0.06f) << "the partial fades to its own end level, 0";
 }
 
 TEST_F(NoteRenderTest, PartialsThatWouldReachHalfTheRateAreLeftOutAndTheRestNormalised)
@@ -160,9 +131,9 @@ TEST_F(NoteRenderTest, PartialsThatWouldReachHalfTheRateAreLeftOutAndTheRestNorm
     // Normalised by the one partial kept, not by all 4999: it is heard.
     Wave1 wave;
     ASSERT_TRUE(renderNote(design, note, designRate, wave));
-    EXPECT_GT(peak(wave, 0, 22050), 0.5f);
+    EXPECT_GT(peakLevel(wave, 0, 22050), 0.5f);
     ASSERT_TRUE(renderNote(design, 125, designRate, wave));
-    EXPECT_EQ(peak(wave, 0, 22050), 0.0f);
+    EXPECT_EQ(peakLevel(wave, 0, 22050), 0.0f);
 }
 
 TEST_F(NoteRenderTest, ADesignWithNothingToSoundGivesSilence)
@@ -171,5 +142,5 @@ TEST_F(NoteRenderTest, ADesignWithNothingToSoundGivesSilence)
     patch.pitch = 0.0f;
     Wave1 wave;
     ASSERT_TRUE(renderNote(noteDesignOf(patch), 60, designRate, wave));
-    EXPECT_EQ(peak(wave, 0, wave.count), 0.0f);
+    EXPECT_EQ(peakLevel(wave, 0, wave.count), 0.0f);
 }

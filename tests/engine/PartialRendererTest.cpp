@@ -45,7 +45,7 @@ TEST_F(PartialRendererTest, ExplicitInputsAddWhatRenderAllAddsAndReadNoGlobal)
     Wave1 expected(22050, 22050), rendered(22050, 22050);
     for (int k = 0; k < 22050; k += 7)  // something already there, to be added to
         expected.data[k] = rendered.data[k] = 0.001f * static_cast<float>(k % 50);
-    expected.renderAll(partials);
+    renderAll(expected, partials);
 
     const std::vector<Partial> snapshot = snapshotOf(partials);
     const std::vector<float> ratios = pitchRatio, levels = envAmp;

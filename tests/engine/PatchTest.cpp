@@ -1,6 +1,7 @@
 #include "SoundModelFixture.h"
 
 #include "Patch.h"
+#include "TestFiles.h"
 
 #include <cfloat>
 #include <chrono>
@@ -128,6 +129,29 @@ TEST_F(PatchTest, LongerSectionsAreCutToTheCurveAndShorterOnesLeaveTheRest)
     EXPECT_EQ(specCount, 3) << "a file never changes a curve's length";
 }
 
+TEST_F(PatchTest, DesignsMadeWithoutTheSoundModelAreWhatItsCurvesHold)
+{
+    // The renderer builds its designs apart from the window's globals; each
+    // must be what the same steps leave in them.
+    const Patch file = parsePatch("1 4 0 1 2 220\n0.25 330\n1 0.1\n2 0.2\n3 0.3\n4 0.4\n7 0.99\n0.5 0.6\n", "p.tnw");
+    for (const int width : {3, 7}) {
+        SCOPED_TRACE(width);
+        const PanelHeights heights{90, 101, 105, 77};
+        partials.clear();
+        createAllCurves(width, heights);
+        EXPECT_EQ(formatPatch(curvesAsCreated(width, heights)), formatPatch(capturePatch(0.0f)));
+
+        const Patch before = capturePatch(0.0f);
+        applyPatch(file);
+        EXPECT_EQ(formatPatch(fitToCurves(file, before)), formatPatch(capturePatch(file.pitch)));
+
+        resetCurves(heights.spectrum, heights.pitch);
+        partials.clear();
+        makeHarmonics(261.6f, nullptr);
+        EXPECT_EQ(formatPatch(seriesPatch(261.6f, width, heights)), formatPatch(capturePatch(261.6f)));
+    }
+}
+
 TEST_F(PatchTest, RefusesABrokenFileWithTheFileAndLineInItsMessage)
 {
     struct Case {
@@ -229,23 +253,8 @@ TEST_F(PatchTest, AQuotedWordShowsAtMost40CharactersAndEscapesWhatWouldNotShow)
     }
 }
 
-class HostilePatchFileTest : public PatchTest {
+class HostilePatchFileTest : public ScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        PatchTest::SetUp();
-        folder = std::filesystem::temp_directory_path() /
-                 ("hostile-patch-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(folder);
-        PatchTest::TearDown();
-    }
-
     // A file of `size` bytes that begins with `start` and holds nothing
     // else: a hole, which takes no room on the disk.
     std::filesystem::path sparseFile(const char* name, const std::string& start, std::uintmax_t size)
@@ -255,8 +264,6 @@ protected:
         std::filesystem::resize_file(path, size);
         return path;
     }
-
-    std::filesystem::path folder;
 };
 
 // Reads on another thread, so that a reader that blocks fails the test

@@ -4,9 +4,7 @@
 // scratch buffer per partial and no shortcuts. The engine computes the same
 // thing with shared tracks and several threads; both must agree to the bit.
 
-#include "Curves.h"
-#include "List.h"
-#include "Wave1.h"
+#include "SoundModel.h"
 
 #include <cmath>
 
@@ -51,5 +49,5 @@ inline void referenceRenderAll(Wave1& wave, const List& list)
         referenceRenderPartial(scratch, p->freq, p->amp);
         wave.add(scratch);
     }
-    wave.normalise();
+    normalise(wave);
 }

@@ -38,7 +38,7 @@ TEST_F(RenderTest, APartialOnResetCurvesIsASineAtTheGainOfItsLevelThenFades)
 {
     createAllCurves(588);
     Wave1 wave(22050, 22050);
-    wave.renderPartial(440.0f, 0.5f);
+    renderPartial(wave, 440.0f, 0.5f);
 
     SampleClock clock(22050);
     for (int k = 0; k < 21756; ++k, clock.tick()) {
@@ -68,7 +68,7 @@ TEST_F(RenderTest, MatchesThePlainSampleBySampleRenderingForEveryShapeOfCurve)
             renderThreadCount = threads;
             Wave1 reference(22050, 22050), rendered(22050, 22050);
             referenceRenderAll(reference, partials);
-            rendered.renderAll(partials);
+            renderAll(rendered, partials);
             ASSERT_TRUE(std::equal(rendered.data.get(), rendered.data.get() + 22050, reference.data.get()))
                 << threads << " threads";
         }
@@ -82,7 +82,7 @@ TEST_F(RenderTest, TheRatioJumpsToTheLastColumnAndHoldsThroughTheTail)
     std::fill(pitchRatio.begin(), pitchRatio.end(), 1.0f);
     pitchRatio[587] = 1.01995f;
     Wave1 wave(22050, 22050), reference(22050, 22050);
-    wave.renderPartial(1000.0f, 1.0f);
+    renderPartial(wave, 1000.0f, 1.0f);
     referenceRenderPartial(reference, 1000.0f, 1.0f);
     EXPECT_TRUE(std::equal(wave.data.get(), wave.data.get() + 22050, reference.data.get()));
 }
@@ -92,7 +92,7 @@ TEST_F(RenderTest, FewerSamplesThanColumnsGiveSilence)
     createAllCurves(588);
     Wave1 wave(100, 22050);
     std::fill_n(wave.data.get(), 100, 0.5f);
-    wave.renderPartial(440.0f, 1.0f);
+    renderPartial(wave, 440.0f, 1.0f);
     EXPECT_EQ(highest(wave), 0.0f);
     EXPECT_EQ(*std::min_element(wave.data.get(), wave.data.get() + 100), 0.0f);
 }
@@ -101,11 +101,11 @@ TEST_F(RenderTest, MissingCurvesLeaveTheBufferSilentOrUnchanged)
 {
     Wave1 wave(22050, 22050);
     std::fill_n(wave.data.get(), 22050, 0.5f);
-    wave.renderPartial(440.0f, 0.5f);
+    renderPartial(wave, 440.0f, 0.5f);
     EXPECT_EQ(highest(wave), 0.0f) << "no pitch or envelope curve yet: silence";
 
     std::fill_n(wave.data.get(), 22050, 0.5f);
-    outWave.applyTimeEnvelope(wave);
+    applyTimeEnvelope(outWave, wave);
     EXPECT_EQ(highest(outWave), 0.0f) << "no time curve yet: the buffer is left as it was";
 }
 
@@ -114,15 +114,15 @@ TEST_F(RenderTest, NormaliseScalesByTheLevelsAndLimitsOnlyThePositivePeak)
     createAllCurves(588);
     partials.append(0.5f, 440.0f);
     Wave1 single(22050, 22050), reference(22050, 22050);
-    single.renderAll(partials);
-    reference.renderPartial(440.0f, 0.5f);
+    renderAll(single, partials);
+    renderPartial(reference, 440.0f, 0.5f);
     EXPECT_TRUE(std::equal(single.data.get(), single.data.get() + 22050, reference.data.get()))
         << "one partial at 0.5: sum and max 0.5, below the 0.9 limit";
 
     partials.append(1.0f, 0.0f);  // sum 1.5 and max 1: the mix is divided by 1.5
     Wave1 wave(3, 22050);
     wave.data[0] = 0.75f;
-    wave.normalise();
+    normalise(wave);
     EXPECT_EQ(wave.data[0], 0.5f);
 
     partials.clear();
@@ -136,7 +136,7 @@ TEST_F(RenderTest, NormaliseScalesByTheLevelsAndLimitsOnlyThePositivePeak)
     for (Case c : {Case{1.8f, -3.0f, 0.9f, -1.5f}, Case{0.9f, -5.0f, 0.9f, -5.0f}}) {
         wave.data[0] = c.peak;
         wave.data[1] = c.lowest;
-        wave.normalise();
+        normalise(wave);
         EXPECT_EQ(wave.data[0], c.expectedPeak) << c.peak;
         EXPECT_EQ(wave.data[1], c.expectedLowest) << c.peak;
     }
@@ -146,7 +146,7 @@ TEST_F(RenderTest, ASumOfLevelsOfZeroGivesExactSilence)
 {
     createAllCurves(588);
     mixWave.data[5] = 0.7f;
-    mixWave.renderAll(partials);  // empty list
+    renderAll(mixWave, partials);  // empty list
     EXPECT_EQ(highest(mixWave), 0.0f);
     partials.append(0.0f, 440.0f);
     partials.append(0.0f, 880.0f);
@@ -179,7 +179,7 @@ TEST_F(RenderTest, TimeEnvelopeHoldsEachColumnsGainThenFadesToZero)
     std::fill_n(ones.data.get(), 22050, 1.0f);
     timeEnv[2] = 0.0f;
     timeEnv[3] = 0.25f;
-    outWave.applyTimeEnvelope(ones);
+    applyTimeEnvelope(outWave, ones);
     EXPECT_EQ(outWave.data[73], 1.0f);
     EXPECT_EQ(outWave.data[74], 0.0f);
     EXPECT_EQ(outWave.data[110], 0.0f);
@@ -189,7 +189,7 @@ TEST_F(RenderTest, TimeEnvelopeHoldsEachColumnsGainThenFadesToZero)
     EXPECT_EQ(outWave.data[22049], 0.0f);
 
     timeEnv[587] = 0.0f;
-    outWave.applyTimeEnvelope(ones);
+    applyTimeEnvelope(outWave, ones);
     EXPECT_EQ(outWave.data[21718], 1.0f);
     EXPECT_EQ(*std::max_element(outWave.data.get() + 21719, outWave.data.get() + 22050), 0.0f)
         << "a silent last column silences everything after its first sample";
@@ -200,7 +200,7 @@ TEST_F(RenderTest, TimeEnvelopeWithMoreColumnsThanSamplesOnlyFades)
     createTimeCurve(200);
     Wave1 ones(100, 22050), out(100, 22050);
     std::fill_n(ones.data.get(), 100, 1.0f);
-    out.applyTimeEnvelope(ones);
+    applyTimeEnvelope(out, ones);
     EXPECT_EQ(out.data[0], static_cast<float>(Wave1::lerp(-1, 1.0f, 99, 0.0f, 0)));
     EXPECT_EQ(out.data[99], 0.0f);
 }
@@ -208,8 +208,8 @@ TEST_F(RenderTest, TimeEnvelopeWithMoreColumnsThanSamplesOnlyFades)
 TEST_F(RenderTest, CreateLeavesOutWaveEqualToTheMixAndRegenerateAppliesTheEnvelope)
 {
     createAllCurves(588);
-    partials.makeHarmonics(220.0f, nullptr);
-    mixWave.renderAll(partials);
+    makeHarmonics(220.0f, nullptr);
+    renderAll(mixWave, partials);
     outWave.copyFrom(mixWave);
     EXPECT_TRUE(std::equal(outWave.data.get(), outWave.data.get() + 22050, mixWave.data.get()));
     EXPECT_NE(mixWave.data[22049], 0.0f);

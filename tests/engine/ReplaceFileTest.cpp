@@ -1,6 +1,7 @@
 #include "ReplaceFile.h"
 
 #include "FileFaults.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,35 +20,14 @@
 
 namespace fs = std::filesystem;
 
-class ReplaceFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("replace-file-test-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    std::string contentOf(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    int filesInFolder() { return static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())); }
-
-    fs::path folder;
-};
+using ReplaceFileTest = ScratchFolderTest;
 
 TEST_F(ReplaceFileTest, ReplacesTheTargetWholeAndLeavesNoTemporaryFile)
 {
     const fs::path target = folder / "design.tnw";
     writeFileReplacing(target, "old content that is longer");
     writeFileReplacing(target, "new");
-    EXPECT_EQ(contentOf(target), "new");
+    EXPECT_EQ(fileBytes(target), "new");
     EXPECT_EQ(filesInFolder(), 1);
 }
 
@@ -75,7 +55,7 @@ TEST_F(ReplaceFileTest, AnUncommittedFileNeverReachesTheTarget)
         ReplaceFile abandoned(target);
         abandoned.write("half writ");
     }
-    EXPECT_EQ(contentOf(target), "kept");
+    EXPECT_EQ(fileBytes(target), "kept");
     EXPECT_EQ(filesInFolder(), 1);
 }
 
@@ -133,7 +113,7 @@ TEST_F(ReplaceFileTest, TheSavedFileKeepsOwnerAndGroupWhereTheProcessMaySetThem)
     ASSERT_EQ(::stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, 12345u);
     EXPECT_EQ(status.st_gid, 23456u);
-    EXPECT_EQ(contentOf(target), "new");
+    EXPECT_EQ(fileBytes(target), "new");
 }
 
 TEST_F(ReplaceFileTest, ASymbolicLinkIsWrittenThroughAndStaysALink)
@@ -160,7 +140,7 @@ TEST_F(ReplaceFileTest, ASymbolicLinkIsWrittenThroughAndStaysALink)
         SCOPED_TRACE(c.link);
         writeFileReplacing(folder / c.link, c.link);
         EXPECT_TRUE(fs::is_symlink(folder / c.link));
-        EXPECT_EQ(contentOf(c.receiver), c.link);
+        EXPECT_EQ(fileBytes(c.receiver), c.link);
         EXPECT_FALSE(fs::is_symlink(c.receiver));
     }
     EXPECT_EQ(modeOf(real), 0640);
@@ -193,7 +173,7 @@ TEST_F(ReplaceFileTest, AFileTheUserMayNotWriteIsRefusedAndLeftUntouched)
             EXPECT_EQ(std::string(error.what()), "Cannot write \"" + target.string() + "\": Permission denied");
         }
         ::chmod(target.c_str(), 0600);
-        EXPECT_EQ(contentOf(target), "kept");
+        EXPECT_EQ(fileBytes(target), "kept");
         EXPECT_EQ(filesInFolder(), 1);
         fs::remove(target);
     }
@@ -221,7 +201,7 @@ TEST_F(ReplaceFileTest, NamesUpToTheFileSystemsLimitWork)
         const std::string name = std::string(static_cast<size_t>(length) - 4, 'n') + ".tnw";
         writeFileReplacing(folder / name, "first");
         writeFileReplacing(folder / name, "second");
-        EXPECT_EQ(contentOf(folder / name), "second") << length << " bytes";
+        EXPECT_EQ(fileBytes(folder / name), "second") << length << " bytes";
     }
     EXPECT_EQ(filesInFolder(), 3);
 }
@@ -261,7 +241,7 @@ TEST_F(ReplaceFileTest, AFailedFlushCloseOrRenameLeavesTheOldFileAndNoTemporaryO
         }
         failNextCall(FileFault::none, 0);
         if (fs::is_regular_file(target)) {
-            EXPECT_EQ(contentOf(target), "old");
+            EXPECT_EQ(fileBytes(target), "old");
         }
         EXPECT_EQ(filesInFolder(), 1) << "the temporary file stays behind";
     }
@@ -321,7 +301,7 @@ TEST_F(ReplaceFileTest, WhileWritingTheTemporaryFileIsNoMoreReadableThanTheFileI
         EXPECT_EQ(filesInFolder(), kind.anonymous ? 1 : 2) << "an anonymous file has no name before the commit";
         file.commit();
         EXPECT_EQ(modeOf(target), 0600u);
-        EXPECT_EQ(contentOf(target), kind.name);
+        EXPECT_EQ(fileBytes(target), kind.name);
     }
 }
 
@@ -355,7 +335,7 @@ TEST_F(ReplaceFileTest, ASaveKilledMidwayLeavesNothingBehindForLong)
         ::waitpid(saver, nullptr, 0);
         ::close(ready[0]);
         ::close(ready[1]);
-        EXPECT_EQ(contentOf(target), "old");
+        EXPECT_EQ(fileBytes(target), "old");
 
         std::vector<fs::path> left;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder))

@@ -1,5 +1,6 @@
 #include "PartialRenderer.h"
 #include "RenderProgress.h"
+#include "SameBits.h"
 #include "SavedRunningSums.h"
 #include "VectorSine.h"
 #include "Wave1.h"
@@ -39,11 +40,6 @@ Wave1 plainMix(const Design& design)
     Wave1 mix(samples, samples);
     renderTones(mix, design.tones, design.pitchRatio, {1});
     return mix;
-}
-
-bool sameBits(const Wave1& a, const Wave1& b)
-{
-    return a.count == b.count && std::memcmp(a.data.get(), b.data.get(), sizeof(float) * a.count) == 0;
 }
 
 // How many partials the last render drew, from the samples the vector sine

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "Curves.h"
-#include "List.h"
-#include "Wave1.h"
+#include "SoundModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "SoundModelFixture.h"
 
 #include "ReferenceRender.h"
+#include "SameBits.h"
 #include "SineApproximation.h"
 #include "SineKernels.h"
 #include "VectorSine.h"
@@ -23,11 +24,6 @@ protected:
         SoundModelTest::TearDown();
     }
 };
-
-bool sameBits(const Wave1& a, const Wave1& b)
-{
-    return a.count == b.count && std::memcmp(a.data.get(), b.data.get(), sizeof(float) * a.count) == 0;
-}
 
 int firstDifference(const Wave1& a, const Wave1& b)
 {
@@ -93,7 +89,7 @@ void expectRendersMatch(const Wave1& reference, const std::vector<RenderRun>& ru
         ASSERT_TRUE(useSineVariant(run.variant));
         renderThreadCount = run.threads;
         Wave1 rendered(reference.count, reference.rate);
-        rendered.renderAll(partials);
+        renderAll(rendered, partials);
         EXPECT_TRUE(sameBits(rendered, reference))
             << design << ", " << sineVariantName(run.variant) << " on " << run.threads
             << " threads: first difference at " << firstDifference(rendered, reference);
@@ -164,7 +160,7 @@ std::string drawDesign(std::mt19937& random, int& count)
 TEST_F(VectorSineTest, EveryVariantRendersThe220HzSeriesExactlyAsTheReference)
 {
     createAllCurves(588);
-    partials.makeHarmonics(220.0f, nullptr);
+    makeHarmonics(220.0f, nullptr);
     expectRendersMatch(referenceMix(22050, 22050), everyRun(), "220 Hz series");
 }
 
@@ -178,7 +174,7 @@ TEST_F(VectorSineTest, EveryVectorVariantRendersThe1HzSeriesExactlyAsTheReferenc
     // 4999 partials: the reference is computed once and the renders are held
     // against it.
     createAllCurves(588);
-    partials.makeHarmonics(1.0f, nullptr);
+    makeHarmonics(1.0f, nullptr);
     expectRendersMatch(referenceMix(22050, 22050), vectorRuns(), "1 Hz series");
 }
 
@@ -324,12 +320,12 @@ TEST_F(VectorSineTest, OrdinarySamplesKeepTheVectorSine)
     // always: on a 220 Hz series only the first sample of each partial, whose
     // argument is 0, and a handful of others may take the slow path.
     createAllCurves(588);
-    partials.makeHarmonics(220.0f, nullptr);
+    makeHarmonics(220.0f, nullptr);
     for (SineVariant variant : vectorVariants()) {
         useSineVariant(variant);
         resetSineSampleCounts();
         Wave1 wave(22050, 22050);
-        wave.renderAll(partials);
+        renderAll(wave, partials);
         const SineSampleCounts counts = sineSampleCounts();
         EXPECT_EQ(counts.vectorSamples, 22u * 22050u) << sineVariantName(variant);
         EXPECT_LT(counts.scalarFallbacks, 22u * 22050u / 2000u) << sineVariantName(variant);

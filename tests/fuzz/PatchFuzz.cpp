@@ -4,10 +4,8 @@
 // in which nothing is a control character. Built with libFuzzer by
 // `make fuzz`; the ordinary test run replays the kept inputs through it.
 
-#include "Curves.h"
-#include "List.h"
 #include "Patch.h"
-#include "Wave1.h"
+#include "SoundModel.h"
 
 #include <cmath>
 #include <cstdint>
@@ -27,9 +25,9 @@ void renderSmall(const Patch& patch)
     createAllCurves(8);
     applyPatch(patch);
     Wave1 mix(64, 22050), out(64, 22050);
-    mix.renderAll(partials);
+    renderAll(mix, partials);
     out.copyFrom(mix);
-    out.applyTimeEnvelope(mix);
+    applyTimeEnvelope(out, mix);
     for (int i = 0; i < 64; ++i)
         require(std::isfinite(mix.data[i]) && std::isfinite(out.data[i]));
     out.toPcm16(32767);

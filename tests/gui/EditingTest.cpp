@@ -3,19 +3,17 @@
 #include "GuiHarness.h"
 
 #include "CommandIds.h"
-#include "Curves.h"
 #include "DesignHistory.h"
 #include "Env.h"
 #include "FD.h"
-#include "List.h"
 #include "MainFrm.h"
 #include "Patch.h"
 #include "Pitch.h"
+#include "SoundModel.h"
 #include "TD.h"
 #include "Tonalis1.h"
 #include "Tonalis1Doc.h"
 #include "Tonalis1View.h"
-#include "Wave1.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +63,7 @@ bool menuEnabled(int id)
     return mainFrame()->GetMenuBar()->IsEnabled(id);
 }
 
-void saveAs(const std::filesystem::path& file)
+void saveDesignAs(const std::filesystem::path& file)
 {
     dialogs().filePaths = {wxString(file.string())};
     runCommand(ID_FILE_SAVE_AS);
@@ -116,7 +114,7 @@ TEST_F(Editing, CreateOpenAndNewAreEditsThatUndoToo)
 {
     const std::filesystem::path file = scratchFile("undo open.tnw");
     createSound("2500");
-    saveAs(file);
+    saveDesignAs(file);
     const Snapshot saved = snapshot();
     createSound("440");
     const Snapshot created = snapshot();
@@ -158,8 +156,7 @@ TEST_F(Editing, AHundredAndTwentyEditsAllUndo)
 {
     const Snapshot first = snapshot();
     for (int i = 0; i < 120; ++i) {
-        press(view->envPanel, i, i % 50);  // never the centre row: each is a change
-        release(view->envPanel, i, i % 50);
+        stroke(view->envPanel, {{i, i % 50}});  // never the centre row: each is a change
     }
     for (int i = 0; i < 120; ++i)
         runCommand(ID_EDIT_UNDO);
@@ -173,8 +170,7 @@ TEST_F(Editing, BeyondTheMemoryCapTheOldestEditsAreForgotten)
     const std::size_t cap = 40 * history.current()->memoryBytes(nullptr);
     history.setMemoryCap(cap);
     for (int i = 0; i < 100; ++i) {
-        press(view->pitchPanel, 10 + i, i % 40);
-        release(view->pitchPanel, 10 + i, i % 40);  // each bends every partial: a mix of its own
+        stroke(view->pitchPanel, {{10 + i, i % 40}});  // each bends every partial: a mix of its own
     }
     EXPECT_LE(history.memoryInUse(), cap);
     EXPECT_LT(history.GetCommands().GetCount(), 100u);
@@ -193,9 +189,9 @@ TEST(EditingAcrossFiles, ADesignEqualToItsFileIsUnmarkedWhereverUndoAndRedoLead)
     const std::filesystem::path first = scratchFile("across first.tnw");
     const std::filesystem::path second = scratchFile("across second.tnw");
     createSound("330");
-    saveAs(first);
+    saveDesignAs(first);
     createSound("440");
-    saveAs(second);
+    saveDesignAs(second);
     startAfresh();
     const auto open = [](const std::filesystem::path& file) {
         dialogs().filePaths = {wxString(file.string())};
@@ -222,10 +218,9 @@ TEST_F(Editing, TheCaptionMarksUnsavedChangesUntilSavedOrUndoneBack)
 {
     EXPECT_EQ(mainFrame()->GetTitle(), "*Untitled - Tonalis1");
     const std::filesystem::path file = scratchFile("marked.tnw");
-    saveAs(file);
+    saveDesignAs(file);
     EXPECT_EQ(mainFrame()->GetTitle(), file.string() + " - Tonalis1");
-    press(view->pitchPanel, 10, 10);
-    release(view->pitchPanel, 10, 10);
+    stroke(view->pitchPanel, {{10, 10}});
     EXPECT_EQ(mainFrame()->GetTitle(), "*" + file.string() + " - Tonalis1");
     runCommand(ID_EDIT_UNDO);
     EXPECT_EQ(mainFrame()->GetTitle(), file.string() + " - Tonalis1") << "back at the saved state";
@@ -241,7 +236,7 @@ TEST_F(Editing, UnsavedChangesAreAskedAboutAndCancelKeepsEverything)
     {
         startAfresh();
         createSound("2500");
-        saveAs(other);
+        saveDesignAs(other);
         startAfresh();
         createSound("261.6");
     }
@@ -288,9 +283,8 @@ TEST_F(Editing, UnsavedChangesAreAskedAboutAndCancelKeepsEverything)
 TEST_F(Editing, SaveInTheQuestionSavesWhereTheDesignBelongsThenGoesOn)
 {
     const std::filesystem::path file = scratchFile("answered save.tnw");
-    saveAs(file);
-    press(view->envPanel, 50, 0);
-    release(view->envPanel, 50, 0);
+    saveDesignAs(file);
+    stroke(view->envPanel, {{50, 0}});
     const std::string edited = formatPatch(capturePatch(view->pitch));
     dialogs().clear();
     dialogs().questionAnswers = {wxID_YES};
@@ -324,10 +318,8 @@ TEST_F(Editing, ANewDocumentHasNoFileAndSavingItAsksForOne)
 
 TEST_F(Editing, NewStartsTheDesignTheProgramStartsWith)
 {
-    press(view->envPanel, 0, 0);
-    drag(view->envPanel, 587, 90);
-    release(view->envPanel, 587, 90);
-    saveAs(scratchFile("before new.tnw"));
+    stroke(view->envPanel, {{0, 0}, {587, 90}});
+    saveDesignAs(scratchFile("before new.tnw"));
     runCommand(ID_FILE_NEW);
     EXPECT_EQ(partials.count(), 0);
     EXPECT_EQ(view->pitch, 0.0f);
@@ -349,7 +341,7 @@ TEST_F(Editing, OpenSaveAndSaveAsPutTheFileAtTheTopOfTheKeptRecentList)
     dialogs().filePaths = {wxString(saved.string())};
     runCommand(ID_FILE_SAVE);
     EXPECT_EQ(history->GetHistoryFile(0), saved.string());
-    saveAs(savedAs);
+    saveDesignAs(savedAs);
     EXPECT_EQ(history->GetHistoryFile(0), savedAs.string());
     dialogs().filePaths = {wxString(saved.string())};
     runCommand(ID_FILE_OPEN);

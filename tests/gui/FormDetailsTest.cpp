@@ -3,17 +3,15 @@
 #include "GuiHarness.h"
 
 #include "CommandIds.h"
-#include "Curves.h"
 #include "Env.h"
 #include "FD.h"
-#include "List.h"
 #include "MainFrm.h"
 #include "PanelMath.h"
 #include "Patch.h"
 #include "Pitch.h"
+#include "SoundModel.h"
 #include "TD.h"
 #include "Tonalis1View.h"
-#include "Wave1.h"
 
 #include <gtest/gtest.h>
 
@@ -96,8 +94,7 @@ TEST(CommandLine, AFileNamedAtStartOpensWholeAsFileOpenOpensIt)
 
     // Strokes repaint the form although no Create came first.
     const int wavePaints = view->wavePanel->paintCount();
-    press(view->pitchPanel, 10, 10);
-    release(view->pitchPanel, 10, 10);
+    stroke(view->pitchPanel, {{10, 10}});
     EXPECT_TRUE(waitUntil([&] { return view->wavePanel->paintCount() > wavePaints; }));
 }
 
@@ -142,8 +139,7 @@ TEST_F(FormDetails, EnterElsewhereOnTheFormLeavesTheDesignAlone)
 TEST_F(FormDetails, UndoAndRedoAnswerTheirKeysAndShowOnTheToolbar)
 {
     createSound("220");
-    press(view->envPanel, 100, 0);
-    release(view->envPanel, 100, 0);
+    stroke(view->envPanel, {{100, 0}});
     ASSERT_EQ(envAmp[100], 1.0f);
     wxToolBar* tools = mainFrame()->GetToolBar();
     mainFrame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
@@ -276,18 +272,10 @@ TEST_F(FormDetails, PanelsDrawOnlyTheirOwnColoursWithoutAntialiasing)
 {
     createSound("220");
     rightClick(view->spectrumPanel, 77, 30);
-    press(view->spectrumPanel, 0, 10);
-    drag(view->spectrumPanel, 587, 90);
-    release(view->spectrumPanel, 587, 90);
-    press(view->pitchPanel, 0, 0);
-    drag(view->pitchPanel, 587, 100);
-    release(view->pitchPanel, 587, 100);
-    press(view->envPanel, 0, 90);
-    drag(view->envPanel, 587, 3);
-    release(view->envPanel, 587, 3);
-    press(view->wavePanel, 0, 20);
-    drag(view->wavePanel, 587, 80);
-    release(view->wavePanel, 587, 80);
+    stroke(view->spectrumPanel, {{0, 10}, {587, 90}});
+    stroke(view->pitchPanel, {{0, 0}, {587, 100}});
+    stroke(view->envPanel, {{0, 90}, {587, 3}});
+    stroke(view->wavePanel, {{0, 20}, {587, 80}});
     const std::set<unsigned long> allowed = {wxWHITE->GetRGB(),         wxBLACK->GetRGB(),  harmonicRed.GetRGB(),
                                              otherGreen.GetRGB(),       lineBlue.GetRGB(),  referenceGrey.GetRGB(),
                                              envelopeOrange.GetRGB()};
@@ -309,10 +297,7 @@ TEST_F(FormDetails, TheWaveformPanelAlwaysDrawsTheTimeEnvelopeOverTheSound)
     CTD* panel = view->wavePanel;
     const int h = panel->curveHeight();
     // Down, then up again: a V whose every column must show in orange.
-    press(panel, 0, 10);
-    drag(panel, 300, 90);
-    drag(panel, 587, 30);
-    release(panel, 587, 30);
+    stroke(panel, {{0, 10}, {300, 90}, {587, 30}});
     ASSERT_TRUE(waitUntil([&] { return !view->isRendering(); }));
     const wxImage image = picture(panel);
     int missing = 0;

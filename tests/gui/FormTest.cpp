@@ -1,30 +1,27 @@
 // The form and the shell: Create and its pitch check, the data exchange, the
-// patch commands and their dialogs, the menus, toolbar, status bar, About box,
-// recent files and printing.
+// menus, toolbar, status bar, About box and printing. The file commands are
+// in FileCommandsTest.cpp.
 #include "GuiHarness.h"
 
 #include "AxisRuler.h"
 #include "CommandIds.h"
-#include "Curves.h"
 #include "Env.h"
 #include "FD.h"
-#include "Pitch.h"
-#include "TD.h"
-#include "List.h"
 #include "MainFrm.h"
-#include "PianoStrip.h"
 #include "Patch.h"
+#include "PianoStrip.h"
+#include "Pitch.h"
 #include "Shortcuts.h"
+#include "SoundModel.h"
+#include "TD.h"
+#include "TestFiles.h"
 #include "Tonalis1.h"
 #include "Tonalis1Doc.h"
 #include "Tonalis1View.h"
-#include "Wave1.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/config.h>
-#include <wx/filedlg.h>
-#include <wx/filehistory.h>
 #include <wx/menu.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
@@ -42,28 +39,11 @@
 #include <memory>
 #include <set>
 #include <functional>
-#include <sstream>
 
 namespace {
 
 const char* const warning = "We warned you!  Now you are stuck with A220";
 const char* const prompt = "Please enter a pitch between 1 and 5000 Hz";
-
-std::string readText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The message line as it reads: the label wraps its words at line breaks.
-wxString shownMessage()
-{
-    wxString text = controlText(IDC_MESSAGE);
-    text.Replace("\n", " ");
-    return text;
-}
 
 }  // namespace
 
@@ -435,206 +415,6 @@ TEST_F(Form, KeyboardShortcutsListsEveryRowAndEveryKeyOfTheMenus)
     EXPECT_TRUE(missing.empty()) << wxJoin(wxArrayString(missing.size(), missing.data()), ' ');
 }
 
-TEST_F(Form, SaveAndOpenGiveBackTheDesign)
-{
-    const std::filesystem::path file = scratchFile("round trip.tnw");
-    createSound("261.6");
-    rightClick(view->spectrumPanel, 100, 20);  // a partial that is not harmonic
-    envAmp[5] = 0.125f;
-    const std::string written = formatPatch(capturePatch(261.6f));
-
-    dialogs().filePaths = {wxString(file.string())};
-    runCommand(ID_FILE_SAVE);
-    ASSERT_EQ(dialogs().fileStyles.size(), 1u);
-    EXPECT_TRUE(dialogs().fileStyles[0] & wxFD_SAVE);
-    EXPECT_EQ(dialogs().fileWildcards[0], "Tonalis files(.tnw)|*.tnw");
-    EXPECT_TRUE(readText(file) == written) << "the file holds the design as the patch format writes it";
-    EXPECT_EQ(mainFrame()->GetTitle(), file.string() + " - Tonalis1");
-
-    EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "20") << "the series and the right-click partial";
-
-    startAfresh();  // the start-up prompt and no partials
-    dialogs().filePaths = {wxString(file.string())};
-    runCommand(ID_FILE_OPEN);
-    EXPECT_TRUE(dialogs().fileStyles.back() & wxFD_OPEN);
-    EXPECT_TRUE(dialogs().messages.empty());
-    EXPECT_TRUE(formatPatch(capturePatch(view->pitch)) == written) << "the design came back";
-    EXPECT_EQ(controlText(IDC_PITCH), "261.6");
-    EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "20") << "the design's own partials";
-    EXPECT_EQ(shownMessage(), "") << "no prompt to type a pitch over an open design";
-    EXPECT_EQ(partials.fundamental, 261.6f);
-    EXPECT_EQ(mainFrame()->GetTitle(), file.string() + " - Tonalis1");
-}
-
-TEST_F(Form, SaveAsSavesAndATypedNameGetsTheExtension)
-{
-    const std::filesystem::path typed = scratchFile("no extension");
-    std::filesystem::remove(typed.string() + ".tnw");
-    createSound("2500");
-    dialogs().filePaths = {wxString(typed.string())};
-    runCommand(ID_FILE_SAVE_AS);
-    EXPECT_TRUE(std::filesystem::exists(typed.string() + ".tnw"));
-    EXPECT_EQ(view->savePath, typed.string() + ".tnw");
-}
-
-TEST_F(Form, ACancelledDialogDoesNothingAtAll)
-{
-    const std::filesystem::path file = scratchFile("kept.tnw");
-    createSound("220");
-    dialogs().filePaths = {wxString(file.string())};
-    runCommand(ID_FILE_SAVE);
-    const std::string before = readText(file);
-
-    createSound("440");
-    dialogs().filePaths = {""};
-    runCommand(ID_FILE_SAVE);
-    EXPECT_TRUE(readText(file) == before) << "the last file is not overwritten";
-    dialogs().filePaths = {""};
-    runCommand(ID_FILE_OPEN);
-    EXPECT_EQ(partials.count(), 11) << "nor read again";
-    EXPECT_TRUE(dialogs().messages.empty());
-}
-
-TEST_F(Form, ARefusedFileSaysWhyAndChangesNothing)
-{
-    const std::filesystem::path bad = scratchFile("bad.tnw");
-    std::ofstream(bad) << "2 588 588 588 588 220\r\n0.5 220\r\nthis is not a number\r\n";
-    createSound("440");
-    const std::string design = formatPatch(capturePatch(view->pitch));
-    const wxString title = mainFrame()->GetTitle();
-
-    dialogs().filePaths = {wxString(bad.string())};
-    runCommand(ID_FILE_OPEN);
-    ASSERT_EQ(dialogs().messages.size(), 1u);
-    EXPECT_NE(dialogs().messages[0].Find("bad.tnw"), wxNOT_FOUND) << dialogs().messages[0];
-    EXPECT_TRUE(formatPatch(capturePatch(view->pitch)) == design);
-    EXPECT_EQ(mainFrame()->GetTitle(), title);
-
-    // GTK's Open dialog offers only files that exist; a missing one comes
-    // through the document (command line, recent files) to the same reader.
-    dialogs().clear();
-    EXPECT_FALSE(view->loadPatchFrom(scratchFile("missing.tnw").string()));
-    ASSERT_EQ(dialogs().messages.size(), 1u);
-    EXPECT_EQ(dialogs().messages[0], "File not found");
-    EXPECT_TRUE(formatPatch(capturePatch(view->pitch)) == design);
-}
-
-TEST_F(Form, AFailedSaveIsReportedAndNeverShownAsSuccess)
-{
-    createSound("220");
-    const wxString title = mainFrame()->GetTitle();
-    dialogs().filePaths = {"/proc/tonalis1.tnw"};
-    runCommand(ID_FILE_SAVE);
-    ASSERT_EQ(dialogs().messages.size(), 1u);
-    EXPECT_NE(dialogs().messages[0].Find("Cannot write"), wxNOT_FOUND) << dialogs().messages[0];
-    EXPECT_EQ(mainFrame()->GetTitle(), title);
-}
-
-TEST_F(Form, ExportSoundWritesEveryTypeAsTheDialogOrTheNameChoosesIt)
-{
-    createSound("220");
-    envAmp[0] = 0.0f;  // a stroke later: outWave now differs from a fresh render
-    outWave.applyTimeEnvelope(mixWave);
-    struct Case {
-        const char* typed;
-        int type;
-        const char* written;
-        const char* begins;
-    };
-    const Case cases[] = {
-        {"exported.wav", 0, "exported.wav", "RIFF"},
-        {"exported-float", 2, "exported-float.wav", "RIFF"},
-        {"exported", 3, "exported.flac", "fLaC"},
-        {"exported-ogg", 4, "exported-ogg.ogg", "OggS"},
-        {"named.flac", 0, "named.flac", "fLaC"},  // the name's extension decides
-    };
-    for (const Case& c : cases) {
-        std::filesystem::remove(scratchFile(c.written));
-        dialogs().filePaths = {wxString(scratchFile(c.typed).string())};
-        dialogs().fileTypes = {c.type};
-        runCommand(ID_FILE_EXPORT_SOUND);
-        EXPECT_EQ(readText(scratchFile(c.written)).substr(0, 4), c.begins) << c.typed;
-    }
-    EXPECT_TRUE(dialogs().messages.empty());
-    EXPECT_TRUE(dialogs().fileWildcards[0].StartsWith("WAV sound, 16-bit (*.wav)|*.wav|WAV sound, 24-bit (*.wav)|*.wav|"));
-    EXPECT_EQ(mainFrame()->GetTitle(), "*Untitled - Tonalis1") << "a sound is not the document";
-
-    const std::vector<std::int16_t> block = outWave.toPcm16(32767);
-    const std::string pcmBytes = readText(scratchFile("exported.wav"));
-    ASSERT_EQ(pcmBytes.size(), 44 + 2 * block.size());
-    EXPECT_EQ(std::memcmp(pcmBytes.data() + 44, block.data(), 2 * block.size()), 0) << "the samples Play sends";
-    const std::string floatBytes = readText(scratchFile("exported-float.wav"));
-    ASSERT_GE(floatBytes.size(), 4 * 22050u);
-    EXPECT_EQ(std::memcmp(floatBytes.data() + floatBytes.size() - 4 * 22050, outWave.data.get(), 4 * 22050), 0);
-
-    dialogs().filePaths = {""};
-    runCommand(ID_FILE_EXPORT_SOUND);  // cancelled: nothing happens
-    dialogs().filePaths = {"/proc/tonalis1.wav"};
-    runCommand(ID_FILE_EXPORT_SOUND);
-    ASSERT_EQ(dialogs().messages.size(), 1u);
-    EXPECT_NE(dialogs().messages[0].Find("Cannot write"), wxNOT_FOUND) << dialogs().messages[0];
-}
-
-TEST_F(Form, ExportSoundAsksBeforeReplacingAFileNamedOnlyOnceTheExtensionIsAdded)
-{
-    createSound("220");
-    const std::filesystem::path song = scratchFile("song.wav");
-    std::ofstream(song) << "an earlier export";
-    for (int answer : {wxID_NO, wxID_YES}) {
-        dialogs().clear();
-        dialogs().filePaths = {wxString(scratchFile("song").string())};
-        dialogs().questionAnswers = {answer};
-        runCommand(ID_FILE_EXPORT_SOUND);
-        ASSERT_EQ(dialogs().questions.size(), 1u);
-        EXPECT_EQ(dialogs().questions[0], wxString::FromUTF8("A file named \u201csong.wav\u201d already exists. Do you want to replace it?"));
-        EXPECT_EQ(readText(song).substr(0, 4), answer == wxID_YES ? "RIFF" : "an e");
-    }
-}
-
-TEST_F(Form, FilesOpenedThroughTheDocumentLoadAsPatchesAndAreRemembered)
-{
-    const std::filesystem::path file = scratchFile("recent.tnw");
-    createSound("2500");
-    dialogs().filePaths = {wxString(file.string())};
-    runCommand(ID_FILE_SAVE);
-    createSound("220");
-
-    // What a file named on the command line goes through.
-    wxDocManager* manager = wxGetApp().documentManager();
-    ASSERT_NE(manager->CreateDocument(file.string(), wxDOC_SILENT), nullptr);
-    EXPECT_EQ(partials.count(), 1);
-    EXPECT_EQ(view->pitch, 2500.0f);
-    wxFileHistory* history = manager->GetFileHistory();
-    ASSERT_GE(history->GetCount(), 1u);
-    EXPECT_EQ(history->GetHistoryFile(0), file.string());
-    EXPECT_EQ(history->GetMaxFiles(), 4);
-
-    // The list sits where the placeholder was, above Exit.
-    wxMenu* fileMenu = mainFrame()->GetMenuBar()->GetMenu(0);
-    size_t entry = 0, exit = 0;
-    ASSERT_NE(fileMenu->FindChildItem(ID_FILE_MRU_FILE1, &entry), nullptr);
-    fileMenu->FindChildItem(ID_APP_EXIT, &exit);
-    EXPECT_LT(entry, exit);
-    EXPECT_EQ(fileMenu->GetLabel(ID_FILE_MRU_FILE1), "&1 " + file.string());
-
-    createSound("220");
-    runCommand(ID_FILE_MRU_FILE1);
-    EXPECT_EQ(partials.count(), 1) << "the recent file loads as a patch";
-
-    // A recent file, like the Open dialog, shows the design's count and no stale line.
-    createSound("0");  // the warning
-    runCommand(ID_FILE_MRU_FILE1);
-    EXPECT_EQ(controlText(IDC_PARTIAL_COUNT), "1");
-    EXPECT_EQ(shownMessage(), "");
-
-    // The same reader refuses the same way.
-    std::ofstream(file) << "nonsense";
-    createSound("220");
-    EXPECT_EQ(manager->CreateDocument(file.string(), wxDOC_SILENT), nullptr);
-    EXPECT_EQ(dialogs().messages.size(), 1u);
-    EXPECT_EQ(partials.count(), 22);
-}
-
 TEST_F(Form, WithoutASoundDevicePlayLoopAndTheirKeysSaySoInTheStatusBar)
 {
     createSound("220");
@@ -704,7 +484,7 @@ TEST_F(Form, PrintingPutsTheFourPanelsOnThePage)
     EXPECT_GT(y1 - y0, 200) << "the four panels stand one above the other";
 
     // The header names the design, and each panel's title is printed with it.
-    const std::string postscript = readText(page);
+    const std::string postscript = fileBytes(page);
     const std::string wanted[] = {"Untitled", "220 Hz, 22 partials", "Waveform and time envelope", "(Spectrum)",
                                   "Spectral end envelope", "(Pitch)", "5 kHz"};
     for (const std::string& text : wanted)

@@ -194,6 +194,16 @@ void release(wxWindow* window, int x, int y)
     sendMouse(window, wxEVT_LEFT_UP, x, y, false);
 }
 
+void stroke(wxWindow* window, std::initializer_list<wxPoint> points)
+{
+    const wxPoint first = *points.begin();
+    press(window, first.x, first.y);
+    for (auto point = points.begin() + 1; point != points.end(); ++point)
+        drag(window, point->x, point->y);
+    const wxPoint last = *(points.end() - 1);
+    release(window, last.x, last.y);
+}
+
 void rightClick(wxWindow* window, int x, int y)
 {
     sendMouse(window, wxEVT_RIGHT_DOWN, x, y, false);
@@ -245,6 +255,13 @@ wxString controlText(int id)
     if (auto* box = dynamic_cast<wxTextCtrl*>(control))
         return box->GetValue();
     return control->GetLabel();
+}
+
+wxString shownMessage()
+{
+    wxString text = controlText(IDC_MESSAGE);
+    text.Replace("\n", " ");
+    return text;
 }
 
 namespace {

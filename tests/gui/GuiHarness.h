@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 class CMainFrame;
@@ -53,6 +55,9 @@ void sendMouse(wxWindow* window, int type, int x, int y, bool leftDown);
 void press(wxWindow* window, int x, int y);
 void drag(wxWindow* window, int x, int y);
 void release(wxWindow* window, int x, int y);
+// A whole stroke: a press at the first point, a drag through each later
+// one, and the release where the last one is.
+void stroke(wxWindow* window, std::initializer_list<wxPoint> points);
 void rightClick(wxWindow* window, int x, int y);
 
 // Real keys go to the window the X server focuses: a click on an empty spot
@@ -71,3 +76,5 @@ std::filesystem::path scratchFile(const std::string& name);
 // Types the pitch and presses "Create".
 void createSound(const wxString& pitchText);
 wxString controlText(int id);
+// The message line as it reads: the label wraps its words at line breaks.
+wxString shownMessage();

@@ -7,10 +7,10 @@
 #include "InstrumentExportDialog.h"
 #include "MainFrm.h"
 #include "NoteRender.h"
-#include "List.h"
 #include "Patch.h"
 #include "SamplerTestSupport.h"
 #include "SfzWriter.h"
+#include "SoundModel.h"
 #include "Tonalis1Doc.h"
 #include "Tonalis1View.h"
 
@@ -92,9 +92,7 @@ TEST_F(ExportInstrument, TheDesignAsItStandsBecomesAnSfzOrASoundFont)
 {
     const Patch created = capturePatch(view->pitch);
     // A stroke after Create: the export must hold it.
-    press(view->spectrumPanel, 0, 0);
-    drag(view->spectrumPanel, 294, 0);
-    release(view->spectrumPanel, 294, 0);
+    stroke(view->spectrumPanel, {{0, 0}, {294, 0}});
     const Patch design = capturePatch(view->pitch);
     ASSERT_NE(noteAsPlayed(design, 48), noteAsPlayed(created, 48));
 
@@ -110,7 +108,7 @@ TEST_F(ExportInstrument, TheDesignAsItStandsBecomesAnSfzOrASoundFont)
     EXPECT_TRUE(dialogs().messages.empty()) << dialogs().messages[0];
     ASSERT_TRUE(fs::is_regular_file(folder / "pad.sfz"));
     for (int root = 48; root <= 60; root += 2) {
-        const std::string wav = bytesOf(folder / "pad" / sfzSampleFileName(root));
+        const std::string wav = fileBytes(folder / "pad" / sfzSampleFileName(root));
         EXPECT_TRUE(holdsSamples(wav, noteAsPlayed(design, root))) << root;
     }
     EXPECT_EQ(mainFrame()->GetTitle(), "*Untitled - Tonalis1") << "an export is no save";
@@ -122,7 +120,7 @@ TEST_F(ExportInstrument, TheDesignAsItStandsBecomesAnSfzOrASoundFont)
     dialogs().filePaths = {wxString((folder / "pad.sf2").string())};
     runCommand(ID_FILE_EXPORT_INSTRUMENT);
     ASSERT_TRUE(waitForTheExport(view));
-    const std::string font = bytesOf(folder / "pad.sf2");
+    const std::string font = fileBytes(folder / "pad.sf2");
     EXPECT_EQ(font.substr(8, 4), "sfbk");
     EXPECT_NE(font.find(std::string("pad C3\0", 7)), std::string::npos);
     const std::vector<std::int16_t> c3 = noteAsPlayed(design, 48);

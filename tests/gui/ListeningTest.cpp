@@ -3,19 +3,19 @@
 // its own (see CMakeLists); the others run without one.
 #include "GuiHarness.h"
 
+#include "AudioTestSupport.h"
+
 #include "CommandIds.h"
-#include "Curves.h"
 #include "Env.h"
 #include "FD.h"
-#include "List.h"
 #include "MainFrm.h"
 #include "Patch.h"
 #include "Pitch.h"
 #include "SoundIO.h"
+#include "SoundModel.h"
 #include "TD.h"
 #include "ThreadPriority.h"
 #include "Tonalis1View.h"
-#include "Wave1.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -62,7 +62,7 @@ bool haveSoundServer()
 
 // What the server's monitor hears for `seconds`. The window goes on while the
 // capture fills, running `meanwhile` over and over if it is given.
-std::vector<std::int16_t> record(double seconds, const std::function<void()>& meanwhile = {})
+std::vector<std::int16_t> recordWindowSound(double seconds, const std::function<void()>& meanwhile = {})
 {
     const int frames = static_cast<int>(seconds * 22050);
     if (soundInOpen(22050, 1, frames) != 1)
@@ -84,14 +84,6 @@ std::vector<std::int16_t> record(double seconds, const std::function<void()>& me
     return recording;
 }
 
-std::optional<std::size_t> find(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& block)
-{
-    for (std::size_t at = 0; at + block.size() <= recording.size(); ++at)
-        if (std::equal(block.begin(), block.end(), recording.begin() + static_cast<long>(at)))
-            return at;
-    return std::nullopt;
-}
-
 // A design of `count` partials spread over the axis, written where a test can open it.
 std::filesystem::path designFile(const char* name, int count)
 {
@@ -103,27 +95,6 @@ std::filesystem::path designFile(const char* name, int count)
     const std::filesystem::path file = scratchFile(name);
     writePatchFile(file, design);
     return file;
-}
-
-// The nice value and scheduling policy of each thread of this process.
-struct Scheduling {
-    int nice;
-    int policy;
-};
-std::vector<Scheduling> schedulingOfEveryThread()
-{
-    std::vector<Scheduling> threads;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream in(task.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), {});
-        // The fields after the command name in parentheses, from field 3 on:
-        // nice is field 19, the policy field 41.
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
-        if (field.size() > 38)
-            threads.push_back({std::stoi(field[16]), std::stoi(field[38])});
-    }
-    return threads;
 }
 
 }  // namespace
@@ -285,20 +256,18 @@ TEST_F(LoopInTheWindow, AnEditIsHeardAtTheNextRepetitionAndStopLeavesSilence)
 
     // Room for two whole repetitions after the device's buffer and the
     // capture's start, which a sanitized build on a busy machine makes slow.
-    const std::vector<std::int16_t> first = record(3.5);
-    const std::optional<std::size_t> at = find(first, before);
+    const std::vector<std::int16_t> first = recordWindowSound(3.5);
+    const std::optional<std::size_t> at = findBlock(first, before);
     ASSERT_TRUE(at.has_value()) << "the block Play would send";
     ASSERT_LE(*at + 2 * before.size(), first.size());
     EXPECT_TRUE(std::equal(before.begin(), before.end(), first.begin() + static_cast<long>(*at + before.size())))
         << "twice in a row";
 
-    press(view->envPanel, 0, 100);  // the highs fade: a new sound
-    drag(view->envPanel, 587, 100);
-    release(view->envPanel, 587, 100);
+    stroke(view->envPanel, {{0, 100}, {587, 100}});  // the highs fade: a new sound
     const std::vector<std::int16_t> after = outWave.toPcm16(32767);
     ASSERT_NE(after, before);
-    const std::vector<std::int16_t> second = record(3.0);
-    const std::optional<std::size_t> edited = find(second, after);
+    const std::vector<std::int16_t> second = recordWindowSound(3.0);
+    const std::optional<std::size_t> edited = findBlock(second, after);
     ASSERT_TRUE(edited.has_value()) << "the edit heard whole within the recording";
     EXPECT_LE(*edited, 2u * 22050u) << "within two seconds";
     EXPECT_TRUE(loopChecked()) << "without stopping";
@@ -306,7 +275,7 @@ TEST_F(LoopInTheWindow, AnEditIsHeardAtTheNextRepetitionAndStopLeavesSilence)
     runCommand(ID_SOUND_STOP);
     EXPECT_FALSE(loopChecked());
     waitUntil([] { return false; }, 200);
-    const std::vector<std::int16_t> silence = record(0.5);
+    const std::vector<std::int16_t> silence = recordWindowSound(0.5);
     ASSERT_FALSE(silence.empty());
     EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](std::int16_t s) { return s == 0; }));
 }
@@ -323,7 +292,7 @@ TEST_F(LoopInTheWindow, HasNoGapWhileLargeDesignsAreOpenedAndUndone)
     ASSERT_TRUE(loopChecked());
 
     int opens = 0;
-    const std::vector<std::int16_t> recording = record(10.0, [&] {
+    const std::vector<std::int16_t> recording = recordWindowSound(10.0, [&] {
         const auto full = [] { return soundInIsReady() != 0; };
         dialogs().filePaths = {wxString(file.string())};
         runCommand(ID_FILE_OPEN);
@@ -338,7 +307,7 @@ TEST_F(LoopInTheWindow, HasNoGapWhileLargeDesignsAreOpenedAndUndone)
     std::filesystem::remove(file);
 
     EXPECT_GE(opens, 2);
-    const std::optional<std::size_t> at = find(recording, block);
+    const std::optional<std::size_t> at = findBlock(recording, block);
     ASSERT_TRUE(at.has_value()) << "the block whole in the recording";
     std::size_t same = *at;
     while (same < recording.size() && recording[same] == block[(same - *at) % block.size()])

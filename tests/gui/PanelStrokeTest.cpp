@@ -3,15 +3,13 @@
 #include "GuiHarness.h"
 
 #include "CommandIds.h"
-#include "Curves.h"
 #include "Env.h"
 #include "FD.h"
-#include "List.h"
 #include "PanelMath.h"
 #include "Pitch.h"
+#include "SoundModel.h"
 #include "TD.h"
 #include "Tonalis1View.h"
-#include "Wave1.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +27,7 @@ TEST(BeforeCreate, AStrokeUpdatesItsCurveAndTheFormRepaints)
     CTonalis1View* view = formView();
     ASSERT_EQ(formWindow, static_cast<wxWindow*>(view->formWindow())) << "the form takes refreshes from the start";
     const int wavePaints = view->wavePanel->paintCount();
-    press(view->envPanel, 40, 0);
-    drag(view->envPanel, 50, 0);
-    release(view->envPanel, 50, 0);
+    stroke(view->envPanel, {{40, 0}, {50, 0}});
     EXPECT_EQ(envAmp[45], 1.0f);
     EXPECT_TRUE(waitUntil([&] { return view->wavePanel->paintCount() > wavePaints; }));
 }
@@ -80,9 +76,7 @@ TEST_F(PanelStroke, EveryPanelIs588ColumnsWideWithTheTemplatesHeights)
 
 TEST_F(PanelStroke, ADragOffTheRightEdgeIsClampedAndTheLastColumnWritten)
 {
-    press(view->envPanel, 580, 52);
-    drag(view->envPanel, 700, 0);
-    release(view->envPanel, 700, 0);
+    stroke(view->envPanel, {{580, 52}, {700, 0}});
     // The span runs from (580, 52) to the clamped (588, 0).
     const SpanLine line = spanLine(580, 52, 588, 0);
     EXPECT_EQ(envAmp[587], spanLevel(line, 587, 104));
@@ -92,20 +86,14 @@ TEST_F(PanelStroke, ADragOffTheRightEdgeIsClampedAndTheLastColumnWritten)
 
 TEST_F(PanelStroke, DragsAboveAndBelowThePanelAreHeldAtTheTopAndBottomRows)
 {
-    press(view->envPanel, 100, 52);
-    drag(view->envPanel, 200, -40);
-    drag(view->envPanel, 300, 500);
-    release(view->envPanel, 300, 500);
+    stroke(view->envPanel, {{100, 52}, {200, -40}, {300, 500}});
     EXPECT_EQ(envAmp[199], spanLevel(spanLine(100, 52, 200, 0), 199, 104));
     EXPECT_EQ(envAmp[200], spanLevel(spanLine(200, 0, 300, 104), 200, 104)) << "held at the top edge";
     EXPECT_NEAR(envAmp[200], 1.0f, 1e-5);
     EXPECT_EQ(envAmp[299], spanLevel(spanLine(200, 0, 300, 104), 299, 104));
     EXPECT_NEAR(envAmp[299], 0.01f, 1e-4) << "headed for the bottom edge";
 
-    press(view->pitchPanel, 10, 50);
-    drag(view->pitchPanel, 20, 900);
-    drag(view->pitchPanel, 30, 900);
-    release(view->pitchPanel, 30, 900);
+    stroke(view->pitchPanel, {{10, 50}, {20, 900}, {30, 900}});
     EXPECT_EQ(pitchY[25], 100) << "below the bottom edge: row height";
     EXPECT_EQ(pitchRatio[25], rowToRatio(100, 100));
     EXPECT_NEAR(pitchRatio[25], 0.97908, 1e-5);
@@ -132,9 +120,7 @@ TEST_F(PanelStroke, AStrokeWritesEveryColumnFromItsFirstPointToItsLastInEveryPan
         for (const Case& c : cases) {
             resetCurves(102, 100);
             const double untouched = p.read(300);
-            press(p.panel, c.from, 10);
-            drag(p.panel, c.to, 10);
-            release(p.panel, c.to, 10);
+            stroke(p.panel, {{c.from, 10}, {c.to, 10}});
             for (int column = std::min(c.from, c.to) - 1; column <= std::min(std::max(c.from, c.to) + 1, 587); ++column) {
                 const bool written = column >= std::min(c.from, c.to) && column <= std::max(c.from, c.to);
                 EXPECT_EQ(p.read(column) != untouched, written)
@@ -204,9 +190,7 @@ TEST_F(PanelStroke, ASpectrumStrokeSetsEveryPartialsLevelAtRelease)
 {
     // Along the top edge over the left half: partials there go to level 1,
     // the others take the curve's reset value 0.5.
-    press(view->spectrumPanel, 0, 0);
-    drag(view->spectrumPanel, 294, 0);
-    release(view->spectrumPanel, 294, 0);
+    stroke(view->spectrumPanel, {{0, 0}, {294, 0}});
     for (const Harmonic* p = partials.head; p != nullptr; p = p->next) {
         const int column = frequencyToColumn(p->freq, 588);
         EXPECT_EQ(p->amp, column < 294 ? 1.0f : 0.5f) << p->freq;
@@ -219,8 +203,7 @@ TEST_F(PanelStroke, APressAloneWritesItsColumnAndTheReleaseAppliesTheCurve)
 {
     const int column = frequencyToColumn(440.0f, 588);
     ASSERT_EQ(column, 51);
-    press(view->spectrumPanel, column, 102);
-    release(view->spectrumPanel, column, 102);
+    stroke(view->spectrumPanel, {{column, 102}});
     EXPECT_EQ(specAmp[column], 0.0f);
     EXPECT_EQ(specY[column], 102);
     for (const Harmonic* p = partials.head; p != nullptr; p = p->next) {
@@ -297,10 +280,7 @@ TEST_F(PanelStroke, TheWaveformPanelsEdgesGiveFullLevelMinus40dBAndSilenceBelow)
     const Case cases[] = {{0, 0.0}, {100, -40.1}, {300, -1000}};  // 300: below the panel, held at row 101
     for (const Case& c : cases) {
         // A press lands inside the panel; the drag then leaves it.
-        press(view->wavePanel, 0, std::min(c.row, 100));
-        drag(view->wavePanel, 0, c.row);
-        drag(view->wavePanel, 587, c.row);
-        release(view->wavePanel, 587, c.row);
+        stroke(view->wavePanel, {{0, std::min(c.row, 100)}, {0, c.row}, {587, c.row}});
         const int peak = loudest(outWave.toPcm16(32767));
         if (c.decibels < -999) {
             EXPECT_EQ(peak, 0) << "row " << c.row;
@@ -313,8 +293,7 @@ TEST_F(PanelStroke, TheWaveformPanelsEdgesGiveFullLevelMinus40dBAndSilenceBelow)
 TEST_F(PanelStroke, AQuickSecondPressIsStillAPress)
 {
     // GTK reports a second press at the same spot as a double click.
-    press(view->envPanel, 30, 0);
-    release(view->envPanel, 30, 0);
+    stroke(view->envPanel, {{30, 0}});
     envAmp[30] = 0.25f;
     sendMouse(view->envPanel, wxEVT_LEFT_DCLICK, 30, 0, true);
     release(view->envPanel, 30, 0);
@@ -323,8 +302,7 @@ TEST_F(PanelStroke, AQuickSecondPressIsStillAPress)
 
 TEST_F(PanelStroke, ThePitchPressNeverStoresANegativeRow)
 {
-    press(view->pitchPanel, 70, -12);
-    release(view->pitchPanel, 70, -12);
+    stroke(view->pitchPanel, {{70, -12}});
     EXPECT_EQ(pitchY[70], 12);
 }
 

@@ -29,7 +29,7 @@ void xdotool(const std::string& arguments)
     pumpEvents();
 }
 
-void setPlayKeys(bool on)
+void turnPlayKeys(bool on)
 {
     wxCommandEvent command(wxEVT_MENU, ID_SOUND_PLAY_KEYS);
     command.SetInt(on ? 1 : 0);
@@ -37,14 +37,14 @@ void setPlayKeys(bool on)
     mainFrame()->ProcessWindowEvent(command);
 }
 
-const ComputerKeyboard& keyboard()
+const ComputerKeyboard& computerKeys()
 {
     return formView()->liveInstrument().keyboard();
 }
 
 std::vector<int> held()
 {
-    return keyboard().heldNotes();
+    return computerKeys().heldNotes();
 }
 
 // The X server's keyboard focus on the main window itself: without a window
@@ -66,15 +66,15 @@ protected:
         waitUntil([] { return false; }, 200);  // the toolkit puts the focus back where it was
         // Away from the text boxes, whatever the tests before left focused.
         formView()->pianoStrip->SetFocus();
-        setPlayKeys(true);
+        turnPlayKeys(true);
         ASSERT_TRUE(waitUntil([] { return wxWindow::FindFocus() == formView()->pianoStrip; }));
     }
     void TearDown() override
     {
         xdotool("keyup z x c s b q");
-        setPlayKeys(false);
-        while (keyboard().octave() != ComputerKeyboard::defaultOctave)
-            runCommand(keyboard().octave() < ComputerKeyboard::defaultOctave ? ID_SOUND_OCTAVE_UP : ID_SOUND_OCTAVE_DOWN);
+        turnPlayKeys(false);
+        while (computerKeys().octave() != ComputerKeyboard::defaultOctave)
+            runCommand(computerKeys().octave() < ComputerKeyboard::defaultOctave ? ID_SOUND_OCTAVE_UP : ID_SOUND_OCTAVE_DOWN);
     }
 };
 
@@ -82,12 +82,12 @@ protected:
 
 TEST_F(PlayKeys, AHeldKeySoundsOnceAndKeysHeldTogetherSoundTogether)
 {
-    const int before = keyboard().notesStarted();
+    const int before = computerKeys().notesStarted();
     xdotool("keydown z");
     // Longer than the auto-repeat's delay, where the server repeats.
     waitUntil([] { return false; }, 1200);
     EXPECT_EQ(held(), std::vector<int>{48});
-    EXPECT_EQ(keyboard().notesStarted(), before + 1) << "one note for one press";
+    EXPECT_EQ(computerKeys().notesStarted(), before + 1) << "one note for one press";
     xdotool("keydown c");
     xdotool("keydown q");
     waitUntil([] { return held().size() == 3; });
@@ -98,7 +98,7 @@ TEST_F(PlayKeys, AHeldKeySoundsOnceAndKeysHeldTogetherSoundTogether)
     xdotool("keyup c keyup q");
     waitUntil([] { return held().empty(); });
     EXPECT_TRUE(held().empty());
-    EXPECT_EQ(keyboard().notesStarted(), before + 3);
+    EXPECT_EQ(computerKeys().notesStarted(), before + 3);
 }
 
 TEST_F(PlayKeys, LosingTheFocusLetsGoOfEveryKey)
@@ -117,20 +117,20 @@ TEST_F(PlayKeys, LosingTheFocusLetsGoOfEveryKey)
 
 TEST_F(PlayKeys, TextBoxesKeepTheirKeysAndTheOctaveMoves)
 {
-    const int before = keyboard().notesStarted();
+    const int before = computerKeys().notesStarted();
     auto* pitchBox = dynamic_cast<wxTextCtrl*>(formControl(IDC_PITCH));
     pitchBox->SetFocus();
     pitchBox->SelectAll();
     xdotool("type zx");
     EXPECT_TRUE(waitUntil([&] { return pitchBox->GetValue() == "zx"; })) << pitchBox->GetValue();
-    EXPECT_EQ(keyboard().notesStarted(), before);
+    EXPECT_EQ(computerKeys().notesStarted(), before);
 
-    setPlayKeys(false);
-    setPlayKeys(true);  // takes the keys back from the text box
+    turnPlayKeys(false);
+    turnPlayKeys(true);  // takes the keys back from the text box
     EXPECT_TRUE(waitUntil([] { return wxWindow::FindFocus() == formView()->pianoStrip; }));
     runCommand(ID_SOUND_OCTAVE_UP);
     xdotool("key b");
-    EXPECT_TRUE(waitUntil([&] { return keyboard().notesStarted() == before + 1; }));
+    EXPECT_TRUE(waitUntil([&] { return computerKeys().notesStarted() == before + 1; }));
     EXPECT_EQ(mainFrame()->GetStatusBar()->GetStatusText(1).substr(0, 10), wxString::FromUTF8("Keys C4\u2013B5"));
     pitchBox->ChangeValue("0");
 }
@@ -155,9 +155,9 @@ TEST_F(PlayKeys, TheScreensPianoPlaysWhatIsClickedAndLightsWhatTheKeysHold)
 
 TEST_F(PlayKeys, WithPlayKeysOffTheKeysPlayNothing)
 {
-    setPlayKeys(false);
-    const int before = keyboard().notesStarted();
+    turnPlayKeys(false);
+    const int before = computerKeys().notesStarted();
     xdotool("key z key q");
-    EXPECT_EQ(keyboard().notesStarted(), before);
+    EXPECT_EQ(computerKeys().notesStarted(), before);
     EXPECT_TRUE(mainFrame()->GetStatusBar()->GetStatusText(1).empty());
 }

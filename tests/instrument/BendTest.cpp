@@ -5,7 +5,7 @@
 
 #include "NoteSampleMaker.h"
 #include "Patch.h"
-#include "PitchProbe.h"
+#include "SoundMeasures.h"
 #include "VoiceEngine.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ protected:
 TEST_F(Bend, AFullBendMovesByTheRangeThatRpnZeroSets)
 {
     const std::vector<float> straight = play(1.5);
-    const double own = pitch::frequencyOf(straight, rate * 6 / 5, straight.size(), rate);
+    const double own = crossingRate(straight, rate, rate * 6 / 5, static_cast<int>(straight.size()));
     struct Case {
         int semitones;  // 0: the range as it starts
         double cents;
@@ -68,7 +68,7 @@ TEST_F(Bend, AFullBendMovesByTheRangeThatRpnZeroSets)
                 midi(message);
         wheel(16383);
         const std::vector<float> bent = play(0.5);
-        EXPECT_NEAR(pitch::cents(pitch::frequencyOf(bent, rate / 10, bent.size(), rate), own), c.cents * 8191 / 8192, 0.5)
+        EXPECT_NEAR(cents(crossingRate(bent, rate, rate / 10, static_cast<int>(bent.size())), own), c.cents * 8191 / 8192, 0.5)
             << c.semitones;
         wheel(8192);
         play(0.1);
@@ -108,9 +108,9 @@ TEST_F(Bend, ASweepOfTheWheelGlidesWithoutSteps)
     constexpr std::size_t window = rate / 200;  // 5 ms
     double previous = 0.0, largestStep = 0.0;
     for (std::size_t start = 0; start + window <= swept.size(); start += window) {
-        const double now = pitch::frequencyOf(swept, start, start + window, rate);
+        const double now = crossingRate(swept, rate, static_cast<int>(start), static_cast<int>(start + window));
         if (previous > 0.0)
-            largestStep = std::max(largestStep, std::fabs(pitch::cents(now, previous)));
+            largestStep = std::max(largestStep, std::fabs(cents(now, previous)));
         previous = now;
     }
     EXPECT_LT(largestStep, 1.0);
@@ -119,7 +119,7 @@ TEST_F(Bend, ASweepOfTheWheelGlidesWithoutSteps)
 TEST_F(Bend, TheModWheelGivesAVibratoOfFiftyCentsAtFiveAndAHalfHertz)
 {
     const std::vector<float> straight = play(0.5);
-    const double own = pitch::frequencyOf(straight, 0, straight.size(), rate);
+    const double own = crossingRate(straight, rate, 0, static_cast<int>(straight.size()));
     midi({0xB0, 1, 127});
     const std::vector<float> vibrato = play(2.0);
     constexpr std::size_t window = rate / 200;
@@ -127,11 +127,11 @@ TEST_F(Bend, TheModWheelGivesAVibratoOfFiftyCentsAtFiveAndAHalfHertz)
     int upCrossings = 0;
     double previous = 0.0;
     for (std::size_t start = rate / 5; start + window <= vibrato.size(); start += window) {
-        const double cents = pitch::cents(pitch::frequencyOf(vibrato, start, start + window, rate), own);
-        lowest = std::min(lowest, cents);
-        highest = std::max(highest, cents);
-        upCrossings += previous < 0.0 && cents >= 0.0;
-        previous = cents;
+        const double off = cents(crossingRate(vibrato, rate, static_cast<int>(start), static_cast<int>(start + window)), own);
+        lowest = std::min(lowest, off);
+        highest = std::max(highest, off);
+        upCrossings += previous < 0.0 && off >= 0.0;
+        previous = off;
     }
     EXPECT_NEAR(highest, 50.0, 3.0);
     EXPECT_NEAR(lowest, -50.0, 3.0);

@@ -7,7 +7,7 @@
 #include "PluginHost.h"
 #include "PluginTestSupport.h"
 
-#include "PitchProbe.h"
+#include "SoundMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -106,15 +106,15 @@ TEST(PluginInADaw, ThePitchWheelBendsThroughTheHostAndRpnZeroSetsItsRange)
         return out;
     };
     const std::vector<float> straight = play(1.5);
-    const double own = pitch::frequencyOf(straight, hostRate * 6 / 5, straight.size(), hostRate);
+    const double own = crossingRate(straight, hostRate, hostRate * 6 / 5, static_cast<int>(straight.size()));
     host.midi(0, {0xE0, 0x7F, 0x7F});
     const std::vector<float> up = play(0.3);
-    EXPECT_NEAR(pitch::cents(pitch::frequencyOf(up, hostRate / 10, up.size(), hostRate), own), 200.0, 0.5);
+    EXPECT_NEAR(cents(crossingRate(up, hostRate, hostRate / 10, static_cast<int>(up.size())), own), 200.0, 0.5);
     for (std::vector<std::uint8_t> message :
          {std::vector<std::uint8_t>{0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, 12}, {0xB0, 38, 0}})
         host.midi(0, message);
     const std::vector<float> octave = play(0.3);
-    EXPECT_NEAR(pitch::cents(pitch::frequencyOf(octave, hostRate / 10, octave.size(), hostRate), own), 1200.0, 0.5);
+    EXPECT_NEAR(cents(crossingRate(octave, hostRate, hostRate / 10, static_cast<int>(octave.size())), own), 1200.0, 0.5);
     fs::remove(design);
 }
 

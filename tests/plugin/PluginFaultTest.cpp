@@ -176,7 +176,7 @@ TEST(PluginFaults, ASavedStateBeyondAnyDesignIsRefusedWithOneLineAndTheDesignKep
                         {TONALIS1_DESIGN_URI, LV2_ATOM__Path, "/" + std::string(5000, 'p')}});
     ASSERT_EQ(host.messages().size(), 2u);
     EXPECT_THAT(host.messages()[1].text, HasSubstr("left out the saved design's path"));
-    letGo(host, 60);
+    releaseKey(host, 60);
     expectSameSound(heardFromOnset(host, 60, 2048), noteSound(noteDesignOf(seriesPatch(330.0f)), 60, hostRate),
                     1.0f, "restored");
 }

@@ -245,7 +245,7 @@ TEST(Plugin, TheSavedStateKeepsTheSoundAfterTheFileChangesOrGoes)
     EXPECT_TRUE(third.messages().empty());
 
     // A host resetting the plugin restores a state that holds nothing.
-    letGo(third, 60);
+    releaseKey(third, 60);
     third.restoreEmptyState();
     expectSameSound(heardFromOnset(third, 62, 4800), noteSound(createDesign(), 62, hostRate), 1.0f, "reset");
     EXPECT_EQ(third.announcedDesign(), "");
@@ -261,7 +261,7 @@ TEST(Plugin, ABadDesignPathKeepsTheSoundAndLogsOneMessage)
     host.setDesign(0, bell);
     ASSERT_TRUE(host.runUntilIdle());
     const std::vector<float> before = heardFromOnset(host, 60, 2048);
-    letGo(host, 60);
+    releaseKey(host, 60);
 
     struct Case {
         std::string path;
@@ -286,7 +286,7 @@ TEST(Plugin, ABadDesignPathKeepsTheSoundAndLogsOneMessage)
         EXPECT_THAT(message.text, HasSubstr("plays on with \"" + bell + "\""));
         EXPECT_EQ(host.announcedDesign(), bell);
         EXPECT_EQ(heardFromOnset(host, 60, 2048), before) << c.why;
-        letGo(host, 60);
+        releaseKey(host, 60);
     }
 }
 
@@ -306,7 +306,7 @@ TEST(Plugin, ThePresetsPlayTheExampleDesigns)
         const fs::path file = examples / (uri.substr(uri.find('#') + 1) + ".tnw");
         host.applyPreset(preset);
         expectSameSound(heardFromOnset(host, 57, 4800), noteSound(designOfFile(file), 57, hostRate), 1.0f, uri);
-        letGo(host, 57);
+        releaseKey(host, 57);
     }
     lilv_nodes_free(presets);
     lilv_node_free(presetClass);

@@ -65,7 +65,7 @@ inline std::vector<float> heardFromOnset(PluginHost& host, int key, std::size_t 
 }
 
 // Lets go of the key and plays on until its sound has faded.
-inline void letGo(PluginHost& host, int key)
+inline void releaseKey(PluginHost& host, int key)
 {
     host.noteOff(0, key);
     host.run(4096);

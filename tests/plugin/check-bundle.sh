@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the plugin's bundle given as $1 as a host would find it: its Turtle
 # files against the installed LV2 vocabularies, and a shared object that shows hosts
-# nothing but lv2_descriptor.
+# nothing but lv2_descriptor and carries none of the window's state.
 set -euo pipefail
 bundle=$1
 fail() { echo "$*"; exit 1; }
@@ -13,4 +13,5 @@ grep -q "Found 0 errors" <<< "$report" || fail "$report"
 
 exported=$(nm -D --defined-only "$bundle/tonalis1.so" | awk '{print $3}')
 [ "$exported" = lv2_descriptor ] || fail "the shared object exports more than lv2_descriptor: $exported"
+state=$("$(dirname "$0")/../check-no-window-state.sh" "$bundle/tonalis1.so") || fail "$state"
 echo "bundle valid: $(ls "$bundle" | tr '\n' ' ')"

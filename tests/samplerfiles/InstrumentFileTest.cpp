@@ -57,11 +57,11 @@ TEST_F(InstrumentFileTest, EqualDesignsGiveEqualBytesInBothFormats)
             const std::optional<SamplerInstrument> instrument = renderInstrument(bellDesign(), "bell", {57, 60}, 1);
             ASSERT_TRUE(writeInstrumentFile(path, *instrument, instrumentFormatOf(path)));
         }
-        EXPECT_TRUE(bytesOf(first) == bytesOf(second));
+        EXPECT_TRUE(fileBytes(first) == fileBytes(second));
         if (std::string(extension) == "sfz") {
             ASSERT_EQ(namesIn(folder / "first"), namesIn(second.parent_path() / "first"));
             for (const std::string& wav : namesIn(folder / "first"))
-                EXPECT_TRUE(bytesOf(folder / "first" / wav) == bytesOf(second.parent_path() / "first" / wav)) << wav;
+                EXPECT_TRUE(fileBytes(folder / "first" / wav) == fileBytes(second.parent_path() / "first" / wav)) << wav;
         }
     }
 }
@@ -75,7 +75,7 @@ TEST_F(InstrumentFileTest, ACancelledExportWritesNothingAndKeepsTheOldFile)
         InstrumentProgress progress;
         progress.cancel();
         EXPECT_FALSE(writeInstrumentFile(folder / name, *instrument, instrumentFormatOf(name), &progress));
-        EXPECT_EQ(bytesOf(folder / name), "an earlier file");
+        EXPECT_EQ(fileBytes(folder / name), "an earlier file");
     }
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"old.sf2", "old.sfz"}));
 }

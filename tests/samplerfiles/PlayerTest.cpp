@@ -7,6 +7,7 @@
 #include "KeyZones.h"
 #include "NoteName.h"
 #include "SamplerInstrument.h"
+#include "SoundMeasures.h"
 #include "VelocityLaw.h"
 
 #include "SpectrumProbe.h"
@@ -79,7 +80,7 @@ struct CommandOutcome {
     std::string err;
 };
 
-CommandOutcome runCommand(const std::string& command, const fs::path& errFile)
+CommandOutcome runProgram(const std::string& command, const fs::path& errFile)
 {
     CommandOutcome outcome;
     FILE* pipe = popen((command + " </dev/null 2>" + errFile.string()).c_str(), "r");
@@ -90,7 +91,7 @@ CommandOutcome runCommand(const std::string& command, const fs::path& errFile)
         outcome.out.append(buffer, n);
     const int status = pclose(pipe);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.err = bytesOf(errFile);
+    outcome.err = fileBytes(errFile);
     return outcome;
 }
 
@@ -117,7 +118,7 @@ std::vector<float> playedByFluidsynth(const fs::path& font, const std::vector<Mi
 {
     std::ofstream(folder / "song.mid", std::ios::binary) << midiFile(song);
     const fs::path out = folder / "played.wav";
-    const CommandOutcome run = runCommand("fluidsynth -ni -q -F " + out.string() +
+    const CommandOutcome run = runProgram("fluidsynth -ni -q -F " + out.string() +
                                               " -T wav -O float -r " + std::to_string(playRate) + " -R 0 -C 0 -g 1.0 " + font.string() + " " +
                                               (folder / "song.mid").string(),
                                           folder / "fluidsynth.txt");
@@ -162,24 +163,6 @@ Heard noteBetween(const std::vector<float>& sound, double from, double to)
             heard.end = k + 1;
     }
     return heard;
-}
-
-// Upward zero crossings per second over [begin, end), each placed between
-// its two frames by a straight line.
-double crossingRate(const std::vector<float>& sound, int begin, int end)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (int k = begin + 1; k < end; ++k)
-        if (sound[k - 1] < 0.0f && sound[k] >= 0.0f) {
-            const double at = k - 1 + sound[k - 1] / (static_cast<double>(sound[k - 1]) - sound[k]);
-            if (first < 0.0)
-                first = at;
-            else
-                ++crossings;
-            last = at;
-        }
-    return crossings * static_cast<double>(rate) / (last - first);
 }
 
 double rms(const std::vector<float>& sound, double from, double to)
@@ -264,7 +247,7 @@ TEST_F(PlayerTest, FluidsynthPlaysEveryKeyAtItsPitchFromTheNearestSample)
         EXPECT_EQ(playedRoot, nearestRoot) << length << " frames long";
         EXPECT_LT(closest, 100.0) << length << " frames long";
 
-        const double frequency = crossingRate(sound, heard.onset + rate / 10, heard.onset + rate * 6 / 10);
+        const double frequency = crossingRate(sound, rate, heard.onset + rate / 10, heard.onset + rate * 6 / 10);
         EXPECT_NEAR(1200.0 * std::log2(frequency / noteFrequency(note.key)), 0.0, 1.0) << frequency << " Hz";
     }
 }
@@ -293,7 +276,7 @@ TEST_F(PlayerTest, VelocityFollowsTheInstrumentsSquareLawAndALetGoKeyFadesOverAb
 
 TEST_F(PlayerTest, Sf2dumpReadsEveryZoneWithItsKeysRootAndSampleRate)
 {
-    const CommandOutcome dump = runCommand("sf2dump " + font().string(), folder / "sf2dump.txt");
+    const CommandOutcome dump = runProgram("sf2dump " + font().string(), folder / "sf2dump.txt");
     ASSERT_EQ(dump.status, 0) << dump.out << dump.err;
     const std::vector<KeyZone> zones = keyZones(keys, step);
     EXPECT_NE(dump.out.find("Bank Name: tone\n"), std::string::npos);

@@ -1,11 +1,12 @@
 #pragma once
 
-// What the sampler file tests share: designs to export, the sound each
-// sampled note must hold, and a scratch folder per test.
+// What the sampler file tests share: designs to export and the sound each
+// sampled note must hold; a scratch folder per test comes from TestFiles.h.
 
 #include "NoteRender.h"
 #include "NoteSampleMaker.h"
 #include "Patch.h"
+#include "TestFiles.h"
 #include "Wave1.h"
 
 #include <gtest/gtest.h>
@@ -60,14 +61,6 @@ inline std::vector<std::int16_t> noteAsPlayed(const Patch& design, int note)
     return notePlayed(design, note).samples;
 }
 
-inline std::string bytesOf(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // Every name in a folder, sorted; hidden ones too.
 inline std::vector<std::string> namesIn(const fs::path& folder)
 {
@@ -78,16 +71,3 @@ inline std::vector<std::string> namesIn(const fs::path& folder)
     return names;
 }
 
-class ScratchFolderTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() /
-                 ("samplerfiles-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    fs::path folder;
-};

@@ -60,7 +60,7 @@ std::vector<Opcodes> readSfz(const fs::path& map)
     std::vector<Opcodes> regions;
     Opcodes group;
     Opcodes* current = &group;
-    std::istringstream lines(bytesOf(map));
+    std::istringstream lines(fileBytes(map));
     for (std::string line; std::getline(lines, line);) {
         line = line.substr(0, line.find("//"));
         size_t i = 0;
@@ -250,15 +250,15 @@ TEST_F(SfzTest, AFolderThatIsNotAnEarlierExportIsRefusedUntouched)
         }
         EXPECT_EQ(namesIn(folder), before);
     }
-    EXPECT_EQ(bytesOf(folder / "notes" / "notes.txt"), "mine");
+    EXPECT_EQ(fileBytes(folder / "notes" / "notes.txt"), "mine");
 }
 
 TEST_F(SfzTest, AFailingWavLeavesTheEarlierExportAsItWasAndNothingNew)
 {
     const fs::path map = folder / "pad.sfz";
     exportSfz(map, toneDesign(), {60, 61}, 1);
-    const std::string oldMap = bytesOf(map);
-    const std::string oldSample = bytesOf(folder / "pad" / "060-C4.wav");
+    const std::string oldMap = fileBytes(map);
+    const std::string oldSample = fileBytes(folder / "pad" / "060-C4.wav");
 
     const std::optional<SamplerInstrument> instrument = renderInstrument(bellDesign(), "bell", {60, 64}, 1);
     dropSamplesOfWrite(2, 10);  // the third WAV comes out short
@@ -272,8 +272,8 @@ TEST_F(SfzTest, AFailingWavLeavesTheEarlierExportAsItWasAndNothingNew)
                                                  std::to_string(length - 10) + " of " + std::to_string(length) + " samples)");
     }
     dropSamplesOfWrite(0, 0);
-    EXPECT_EQ(bytesOf(map), oldMap);
+    EXPECT_EQ(fileBytes(map), oldMap);
     EXPECT_EQ(namesIn(folder / "pad"), (std::vector<std::string>{"060-C4.wav", "061-Cs4.wav"}));
-    EXPECT_EQ(bytesOf(folder / "pad" / "060-C4.wav"), oldSample);
+    EXPECT_EQ(fileBytes(folder / "pad" / "060-C4.wav"), oldSample);
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"pad", "pad.sfz"})) << "no hidden folder left behind";
 }

@@ -1,10 +1,11 @@
 #include "SoundFile.h"
 
+#include "FileExtension.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -31,12 +32,6 @@ constexpr std::array<SoundFileType, 5> types{{
 bool isWav(SoundFileFormat format)
 {
     return soundFileType(format).extension == "wav";
-}
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
 }
 
 // The format an extension (without its dot) names by itself.
@@ -88,7 +83,7 @@ const float* floatsOf(const Wave1& wave)
     return wave.data.get();
 }
 
-sf_count_t writeSamples(SNDFILE* file, const Wave1& wave, SoundFileFormat format)
+sf_count_t writeInFormat(SNDFILE* file, const Wave1& wave, SoundFileFormat format)
 {
     switch (format) {
     case SoundFileFormat::wav16:
@@ -247,7 +242,7 @@ void encodeSamples(const ReplaceFile& file, DescriptorWriter& writer, const Wave
         fail([] { return sf_strerror(nullptr); });
     // A float WAV would otherwise carry a PEAK chunk stamped with the time.
     sf_command(out.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    if (writeSamples(out.get(), wave, format) != wave.count)
+    if (writeInFormat(out.get(), wave, format) != wave.count)
         fail([&] { return sf_strerror(out.get()); });
     if (sf_close(out.release()) != 0)
         fail([] { return "the file could not be completed"; });
@@ -361,7 +356,7 @@ SoundFileChoice chooseSoundFile(const fs::path& path, SoundFileFormat chosen)
         withExtension += "." + std::string(soundFileType(chosen).extension);
         return {withExtension, chosen};
     }
-    const std::string extension = path.extension().string().substr(1);
+    const std::string extension = extensionOf(path);
     const std::optional<SoundFileFormat> named = formatOfExtension(extension);
     if (!named)
         throw SoundFileTypeError(cannotWrite(path, "\"." + extension +

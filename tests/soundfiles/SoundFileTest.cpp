@@ -1,13 +1,14 @@
-// The sound file module that the renderer and the window's Export Sound share.
+// The sound file module that the renderer, the window's Export Sound and the
+// SFZ export share.
 
 #include "SoundFile.h"
 
 #include "SoundFileFaults.h"
 
-#include "Curves.h"
-#include "List.h"
+#include "DesignRender.h"
+#include "Patch.h"
 #include "Pcm.h"
-#include "Wave1.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -24,14 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string bytesOf(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 struct Decoded {
     SF_INFO info{};
@@ -65,14 +58,8 @@ Decoded decode(const fs::path& path, int bits = 0)
 const Wave1& createdSound()
 {
     static Wave1 wave = [] {
-        createAllCurves(588);
-        resetCurves(102, 100);
-        partials.clear();
-        partials.makeHarmonics(220.0f, nullptr);
-        mixWave.clear();
-        mixWave.renderAll(partials);
-        Wave1 created(22050, 22050);
-        created.copyFrom(mixWave);
+        Wave1 created;
+        renderDesignMix(seriesPatch(220.0f), created);
         created.data[100] = -1.0001f;
         created.data[101] = -1.5f;
         return created;
@@ -80,22 +67,7 @@ const Wave1& createdSound()
     return wave;
 }
 
-class SoundFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // Of this process alone: other checkouts may run the same test meanwhile.
-        folder = fs::temp_directory_path() / ("sound-file-test-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    int filesInFolder() { return static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())); }
-
-    fs::path folder;
-};
+using SoundFileTest = ScratchFolderTest;
 
 std::vector<double> asDoubles(const auto& samples)
 {
@@ -224,10 +196,10 @@ TEST_F(SoundFileTest, EqualSoundsGiveEqualFilesWithNoTimeStampInThem)
         const fs::path second = folder / ("second." + std::string(type.extension));
         writeSoundFile(first, wave, type.format);
         writeSoundFile(second, wave, type.format);
-        EXPECT_TRUE(bytesOf(first) == bytesOf(second)) << "the two files differ";
+        EXPECT_TRUE(fileBytes(first) == fileBytes(second)) << "the two files differ";
     }
     // libsndfile stamps a float WAV's PEAK chunk with the time of writing.
-    EXPECT_EQ(bytesOf(folder / "first.wav").find("PEAK"), std::string::npos);
+    EXPECT_EQ(fileBytes(folder / "first.wav").find("PEAK"), std::string::npos);
 }
 
 TEST_F(SoundFileTest, AFileThatCannotBeWrittenWholeReplacesNothing)
@@ -257,7 +229,7 @@ TEST_F(SoundFileTest, AFileThatCannotBeWrittenWholeReplacesNothing)
 
     for (const std::string& message : messages)
         EXPECT_TRUE(message.starts_with("Cannot write \"" + path.string() + "\": ")) << message;
-    EXPECT_EQ(bytesOf(path), "the old file");
+    EXPECT_EQ(fileBytes(path), "the old file");
     EXPECT_EQ(filesInFolder(), 1) << "no temporary file stays behind";
 }
 
@@ -277,7 +249,7 @@ TEST_F(SoundFileTest, AFileThatComesOutShortIsFoundBeforeItReplacesAnything)
                       "Cannot write \"" + path.string() + "\": the written file came out incomplete (22040 of 22050 samples)");
         }
         dropSamplesOfNextWrite(0);
-        EXPECT_EQ(bytesOf(path), "the old file");
+        EXPECT_EQ(fileBytes(path), "the old file");
         EXPECT_EQ(filesInFolder(), 1);
     }
 }
@@ -298,7 +270,7 @@ TEST_F(SoundFileTest, AFullDiskIsReportedAsSuchForEveryTypeAndReplacesNothing)
                 EXPECT_EQ(std::string(error.what()), "Cannot write \"" + path.string() + "\": No space left on device");
             }
             leaveRoomOnDisk(-1);
-            EXPECT_TRUE(bytesOf(path) == "the old file") << "the old file was replaced";
+            EXPECT_TRUE(fileBytes(path) == "the old file") << "the old file was replaced";
             EXPECT_EQ(filesInFolder(), 1);
             fs::remove(path);
         }

@@ -1,0 +1,26 @@
+#pragma once
+
+// The Sound menu's commands for the live instrument: Play Keys, Octave Down
+// and Up, and the MIDI Input list of sources, made anew whenever the menu
+// opens. They are bound on the frame and go with this object.
+
+#include <wx/event.h>
+
+class WindowInstrument;
+class wxFrame;
+class wxMenuEvent;
+
+class InstrumentMenu : public wxEvtHandler {
+public:
+    InstrumentMenu(wxFrame* frame, WindowInstrument& instrument);
+
+private:
+    void onPlayKeys(wxCommandEvent& event);
+    void onUpdatePlayKeys(wxUpdateUIEvent& event);
+    void onOctave(wxCommandEvent& event);
+    void onMidiSource(wxCommandEvent& event);
+    void onMenuOpen(wxMenuEvent& event);
+
+    wxFrame* frame;
+    WindowInstrument& instrument;
+};

@@ -45,9 +45,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = tonalis1 ] || fail "package name: $(field Package)"
 depends=$(field Depends)
 # dpkg-shlibdeps names the Debian packages of the shared libraries.
-needed=('libwxgtk3\.2-[0-9]' 'libwxbase3\.2-[0-9]' 'libportaudio2' 'libsndfile1' 'libc6')
-# The plugin converts its notes with libsoxr.
-[ ${#plugin_files[@]} -gt 0 ] && needed+=('libsoxr0')
+# The sustain loops of held notes are made with FFTW.
+needed=('libwxgtk3\.2-[0-9]' 'libwxbase3\.2-[0-9]' 'libportaudio2' 'libsndfile1' 'libc6' 'libfftw3-double3')
 for package in "${needed[@]}"; do
   grep -Eq "(^|, )$package( |,|$)" <<< "$depends" || fail "Depends names no $package: $depends"
 done

@@ -122,9 +122,19 @@ protected:
         recorder->waitFrames(static_cast<std::size_t>(period * 2));
     }
 
-    static std::vector<float> noteSamples(int note)
+    // The note as a held key plays it: its second, then its sustain loop
+    // round and round, for `frames` frames.
+    static std::vector<float> noteSamples(int note, std::size_t frames = static_cast<std::size_t>(rate) * 2)
     {
-        return makeNoteSample(noteDesignOf(seriesPatch(220.0f)), note, rate, 0)->samples;
+        const auto sample = makeNoteSample(noteDesignOf(seriesPatch(220.0f)), note, rate, 0);
+        std::vector<float> held;
+        for (std::size_t k = 0; k < frames; ++k) {
+            std::size_t at = k;
+            if (sample->loopLength > 0 && at >= sample->soundEnd())
+                at = sample->loopStart + (at - sample->loopStart) % sample->loopLength;
+            held.push_back(at < sample->samples.size() ? sample->samples[at] : 0.0f);
+        }
+        return held;
     }
 
     static InstrumentPlayer* player;
@@ -140,7 +150,7 @@ RtMidiOut* Playing::sender = nullptr;
 
 }  // namespace
 
-TEST_F(Playing, ANoteGivesItsRenderedSamplesAndTwoOverlappingNotesTheirSum)
+TEST_F(Playing, AHeldNoteGivesItsRenderedSamplesAndTwoOverlappingNotesTheirSum)
 {
     const std::vector<float> c4 = noteSamples(60), e4 = noteSamples(64);
     prepare({60, 64});
@@ -158,12 +168,10 @@ TEST_F(Playing, ANoteGivesItsRenderedSamplesAndTwoOverlappingNotesTheirSum)
     const std::size_t second = k - static_cast<std::size_t>(firstSound(e4));
     ASSERT_GT(second, static_cast<std::size_t>(first) + static_cast<std::size_t>(rate / 10))
         << "the first note was not its render";
-    const std::size_t second1 = static_cast<std::size_t>(rate);
-    for (std::size_t i = second; i < static_cast<std::size_t>(first) + second1; ++i)
+    // Both held past their second, into their sustain loops.
+    for (std::size_t i = second; i < take.size(); ++i)
         ASSERT_EQ(take[i], c4[i - static_cast<std::size_t>(first)] + e4[i - second]) << "frame " << i;
-    for (std::size_t i = static_cast<std::size_t>(first) + second1; i < second + second1; ++i)
-        ASSERT_EQ(take[i], e4[i - second]) << "frame " << i;
-    EXPECT_EQ(take[second + second1 + 10], 0.0f) << "both notes ended with their second";
+    EXPECT_GT(take.size() - static_cast<std::size_t>(first), static_cast<std::size_t>(rate) * 5 / 4);
 }
 
 TEST_F(Playing, VelocityScalesTheNoteAlongTheSquareLaw)
@@ -232,6 +240,7 @@ TEST_F(Playing, FortyNotesAtOnceStealVoicesAndNeverPassFullScale)
     EXPECT_GT(loudest, 0.5f);
     EXPECT_LE(loudest, 1.0f);
     EXPECT_EQ(player->instrument()->soundingNotes().count(), static_cast<size_t>(VoiceEngine::voiceCount));
-    recorder->waitFrames(static_cast<std::size_t>(rate));
-    EXPECT_EQ(player->instrument()->soundingNotes().count(), 0u) << "each note's second is over";
+    send({0xB0, 123, 0});  // all notes off
+    recorder->waitFrames(static_cast<std::size_t>(rate / 5));
+    EXPECT_EQ(player->instrument()->soundingNotes().count(), 0u) << "every held note let go of";
 }

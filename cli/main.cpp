@@ -4,10 +4,12 @@
 // output device.
 
 #include "DesignRender.h"
+#include "HeldNote.h"
 #include "InstrumentFile.h"
 #include "KeyZones.h"
 #include "NoteName.h"
 #include "NoteRender.h"
+#include "NoteSampleMaker.h"
 #include "NumberText.h"
 #include "Patch.h"
 #include "PitchCheck.h"
@@ -15,6 +17,7 @@
 #include "SamplerInstrument.h"
 #include "SoundFile.h"
 #include "Tonalis1Version.h"
+#include "VoiceEngine.h"
 #include "Wave1.h"
 
 #ifdef TONALIS1_WITH_PLAYBACK
@@ -47,6 +50,9 @@ struct Options {
     std::optional<std::string> instrument;
     std::string keys = "C1-C7";
     int step = 1;
+    std::optional<int> rate;
+    std::optional<double> hold;
+    double release = VoiceEngine::defaultReleaseSeconds;
     bool asFloat = false;
     bool mix = false;
     bool play = false;
@@ -65,7 +71,13 @@ struct InstrumentOutput {
     InstrumentFormat format;
     KeyRange keys;
     int step;
+    SamplerSound sound;
 };
+
+// A note's rate unless --rate says: the design's own; an instrument's: the
+// rate Export Instrument offers first.
+constexpr int instrumentRate = instrumentRates[0];
+constexpr double longestRelease = 5.0;
 
 class UsageError : public std::runtime_error {
 public:
@@ -148,6 +160,17 @@ void addOptions(CLI::App& app, Options& options)
                    "Semitones between the instrument's sampled notes, 1 to 4 (default 1: every note)")
         ->type_name("N")
         ->needs(instrument);
+    app.add_option("--hold", options.hold,
+                                "Hold the note this long, then let go of it: the sound lasts as long and its release")
+        ->type_name("SECONDS")
+        ->needs("--note");
+    app.add_option("--release", options.release,
+                   "How long a let-go note fades out, 0.001 to 5 (default 0.03), for --hold and --instrument")
+        ->type_name("SECONDS");
+    app.add_option("--rate", options.rate,
+                   "The rate of --note's sound (default 22050) or of --instrument's samples (default 44100), "
+                   "8000 to 192000")
+        ->type_name("HZ");
     app.add_option("--save-patch", options.savePatch, "Write the design as a patch file")->type_name("FILE.tnw");
     app.add_option("--width", options.width, "Columns of every control curve (default 588, the panels' width)")
         ->type_name("N");
@@ -240,6 +263,22 @@ bool sameFile(const std::string& a, const std::string& b)
     }
 }
 
+// Rates, holds and releases: within what a note can have.
+void checkNoteOptions(const Options& options)
+{
+    if (options.rate && !options.note && !options.instrument)
+        throw UsageError("--rate: only a note (--note) or an instrument (--instrument) plays at another rate");
+    if (options.rate && (*options.rate < lowestNoteRate || *options.rate > highestNoteRate))
+        throw UsageError("--rate: " + std::to_string(*options.rate) + " is not between " +
+                         std::to_string(lowestNoteRate) + " and " + std::to_string(highestNoteRate) + " Hz");
+    if (options.hold && !(*options.hold >= 0.0 && *options.hold <= 3600.0))
+        throw UsageError("--hold: a note is held from 0 to 3600 seconds");
+    if (!(options.release >= 0.001 && options.release <= longestRelease))
+        throw UsageError("--release: a release lasts from 0.001 to 5 seconds");
+    if (options.mix && options.hold)
+        throw UsageError("--mix and --hold: a held note has no mix of its own to write");
+}
+
 void checkSomethingToDo(const Options& options)
 {
     if (!options.pitch && !options.patch)
@@ -253,11 +292,13 @@ void checkSomethingToDo(const Options& options)
     if (options.width < 1 || options.width > designSampleCount)
         throw UsageError("--width: " + std::to_string(options.width) + " is not between 1 and " +
                          std::to_string(designSampleCount) + ", the number of samples");
+    checkNoteOptions(options);
 }
 
 InstrumentOutput instrumentOutput(const Options& options)
 {
-    InstrumentOutput output{*options.instrument, InstrumentFormat::soundFont2, {}, options.step};
+    InstrumentOutput output{*options.instrument, InstrumentFormat::soundFont2, {}, options.step,
+                            {options.rate.value_or(instrumentRate), options.release}};
     try {
         output.format = instrumentFormatOf(output.path);
     } catch (const InstrumentFileTypeError& error) {
@@ -278,7 +319,8 @@ InstrumentOutput instrumentOutput(const Options& options)
 void writeInstrument(const Options& options, const InstrumentOutput& output, const Patch& design)
 {
     const std::string name = instrumentName(options.patch.value_or(""), output.path);
-    const std::optional<SamplerInstrument> instrument = renderInstrument(design, name, output.keys, output.step);
+    const std::optional<SamplerInstrument> instrument =
+        renderInstrument(design, name, output.keys, output.step, nullptr, output.sound);
     writeInstrumentFile(output.path, *instrument, output.format);
 }
 
@@ -289,12 +331,18 @@ int noteFromText(const std::string& text)
     throw UsageError("--note: \"" + text + "\" is neither a note number from 0 to 127 nor a name such as C3 or F#4");
 }
 
-// The design at the note, rendered as the instrument plays it, as the output.
-void renderNoteSound(RenderedDesign& rendered, int note)
+// The design at the note, as the output: its second as the instrument
+// renders it at the rate, or, held, as a key held that long plays it.
+void renderNoteSound(RenderedDesign& rendered, int note, const Options& options)
 {
-    Wave1 sound;
-    renderNote(noteDesignOf(rendered.design), note, designRate, sound);
-    rendered.out.copyFrom(sound);
+    const NoteDesign design = noteDesignOf(rendered.design);
+    const int rate = options.rate.value_or(designRate);
+    if (options.hold) {
+        const std::unique_ptr<NoteSample> sample = makeNoteSample(design, note, rate, 1);
+        rendered.out = playHeldNote(*sample, *options.hold, options.release);
+        return;
+    }
+    renderNote(design, note, rate, rendered.out);
 }
 
 int renderAndWrite(const Options& options, const std::optional<SoundOutput>& sound,
@@ -304,7 +352,7 @@ int renderAndWrite(const Options& options, const std::optional<SoundOutput>& sou
     RenderedDesign rendered = options.pitch ? createdDesign(pitchFromText(*options.pitch), options.width)
                                             : openedDesign(*options.patch, options.width);
     if (options.note)
-        renderNoteSound(rendered, note);
+        renderNoteSound(rendered, note, options);
     if (sound)
         writeSoundFile(sound->path, options.mix ? rendered.mix : rendered.out, sound->format);
     if (instrument)

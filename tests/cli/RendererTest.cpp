@@ -6,6 +6,8 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <sndfile.h>
 
 #include <cstdio>
@@ -140,34 +142,59 @@ TEST_F(RendererTest, ANoteIsTheDesignTransposedAndAtItsOwnPitchTheDesignsSound)
     EXPECT_NE(fileBytes(at("48.wav")), fileBytes(at("a3.wav")));
 }
 
-TEST_F(RendererTest, AnInstrumentHoldsTheDesignsNoteRendersInTheTypeItsExtensionNames)
+TEST_F(RendererTest, AnInstrumentHoldsTheNotesAsAHeldKeyPlaysThemAtItsRate)
 {
+    // A held note's first second is the instrument's sample's, whatever it holds after.
     const std::string bell = std::string(EXAMPLES_DIR) + "/bell.tnw";
-    ASSERT_EQ(render("--patch " + bell + " --note C3 -o " + at("c3.wav")).status, 0);
-    const std::string c3 = fileBytes(at("c3.wav"));
-    ASSERT_EQ(c3.size(), 44 + 2 * 22050u);
+    ASSERT_EQ(render("--patch " + bell + " --note C3 --hold 1 --rate 48000 -o " + at("c3.wav")).status, 0);
+    const std::string c3 = fileBytes(at("c3.wav")).substr(44, 2 * 48000);
 
     const Outcome sfz = render("--patch " + bell + " --instrument " + at("bell.sfz") + " --keys C3-C4 --step 2");
     ASSERT_EQ(sfz.status, 0) << sfz.err;
     EXPECT_EQ(sfz.out + sfz.err, "");
-    EXPECT_NE(fileBytes(at("bell.sfz")).find("pitch_keycenter=48 tune=0 sample=bell/048-C3.wav\n"), std::string::npos);
+    const std::string map = fileBytes(at("bell.sfz"));
+    EXPECT_NE(map.find("pitch_keycenter=48 tune=0 loop_mode=loop_sustain loop_start=44100 "), std::string::npos) << map;
+    EXPECT_NE(map.find("at 44100 Hz"), std::string::npos) << "the rate unless --rate says";
     EXPECT_EQ(std::distance(fs::directory_iterator(at("bell")), fs::directory_iterator()), 7) << "C3, D3, ... C4";
-    EXPECT_TRUE(fileBytes(at("bell/048-C3.wav")) == c3) << "the very file --note writes";
 
-    ASSERT_EQ(render("--patch " + bell + " --instrument " + at("bell.sf2") + " --keys C3-C4 --step 2").status, 0);
+    ASSERT_EQ(render("--patch " + bell + " --instrument " + at("bell.sf2") + " --keys C3-C4 --step 2 --rate 48000").status,
+              0);
     const std::string font = fileBytes(at("bell.sf2"));
     EXPECT_EQ(font.substr(8, 4), "sfbk");
     EXPECT_NE(font.find(std::string("INAM\6\0\0\0bell\0\0", 14)), std::string::npos) << "named after the design";
-    EXPECT_NE(font.find(c3.substr(44)), std::string::npos) << "C3's samples as they are";
+    EXPECT_NE(font.find(c3), std::string::npos) << "C3's second as a held key plays it";
 
     // A design with no file of its own takes the instrument's name; the
     // keys are C1 to C7 unless given, every one of them sampled.
-    ASSERT_EQ(render("--pitch 220 --instrument " + at("pad.sf2")).status, 0);
+    ASSERT_EQ(render("--pitch 220 --instrument " + at("pad.sf2") + " --rate 22050").status, 0);
     const std::string pad = fileBytes(at("pad.sf2"));
     EXPECT_NE(pad.find(std::string("pad C1\0", 7)), std::string::npos);
     EXPECT_NE(pad.find(std::string("pad C7\0", 7)), std::string::npos);
-    EXPECT_GT(pad.size(), 73 * 2 * (22050u + 46));
-    EXPECT_LT(pad.size(), 74 * 2 * (22050u + 46));
+    EXPECT_GT(pad.size(), 73 * 2 * (22050u * 5 / 4 + 46)) << "a second and a sustain loop of at least a quarter";
+    EXPECT_LT(pad.size(), 74 * 2 * (22050u * 2 + 700 + 46));
+}
+
+TEST_F(RendererTest, AHeldNoteLastsItsHoldAndItsReleaseAtItsRate)
+{
+    struct Case {
+        std::string options;
+        int rate;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"--note A3", 22050, 1.0},
+        {"--note A3 --rate 48000", 48000, 1.0},
+        {"--note A3 --hold 3.5", 22050, 3.53},
+        {"--note 57 --hold 2 --release 0.5 --rate 96000", 96000, 2.5},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(render("--pitch 220 " + c.options + " -o " + at("note.wav")).status, 0) << c.options;
+        const std::string wav = fileBytes(at("note.wav"));
+        std::uint32_t rate = 0;
+        std::memcpy(&rate, wav.data() + 24, 4);
+        EXPECT_EQ(rate, static_cast<std::uint32_t>(c.rate)) << c.options;
+        EXPECT_NEAR((wav.size() - 44) / 2.0 / c.rate, c.seconds, 0.001) << c.options;
+    }
 }
 
 TEST_F(RendererTest, WidthSetsTheCurveLengthsOfTheSavedDesign)
@@ -215,6 +242,11 @@ TEST_F(RendererTest, RefusesBadArgumentsWithOneLineAndWritesNothing)
         {"--pitch 220 --note H3 -o " + at("x.wav"), "--note: \"H3\" is neither a note number from 0 to 127 nor a name", 2},
         {"--pitch 220 --note 128 -o " + at("x.wav"), "--note: \"128\"", 2},
         {"--pitch 220 --note C3 --mix -o " + at("x.wav"), "excludes", 2},
+        {"--pitch 220 --rate 48000 -o " + at("x.wav"), "--rate: only a note (--note) or an instrument", 2},
+        {"--pitch 220 --note C3 --rate 200000 -o " + at("x.wav"), "--rate: 200000 is not between 8000 and 192000 Hz", 2},
+        {"--pitch 220 --hold 2 -o " + at("x.wav"), "requires", 2},
+        {"--pitch 220 --note C3 --hold -1 -o " + at("x.wav"), "--hold: a note is held from 0 to 3600 seconds", 2},
+        {"--pitch 220 --note C3 --hold 1 --release 9 -o " + at("x.wav"), "--release: a release lasts from 0.001 to 5", 2},
         // The patch would overwrite the sound, under any spelling of the name.
         {"--pitch 220 -o " + at("same.wav") + " --save-patch " + (folder / "." / "same.wav").string(),
          "-o and --save-patch name the same file", 2},

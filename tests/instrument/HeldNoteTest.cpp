@@ -5,12 +5,12 @@
 // the note's own first second. For a harmonic design, a bell, and six
 // inharmonic partials with flat end levels; at 22050, 44100 and 48000 Hz.
 
+#include "HeldNote.h"
 #include "NoteSampleMaker.h"
 #include "NoteSustain.h"
 #include "Patch.h"
 #include "SampleClock.h"
 #include "SpectrumProbe.h"
-#include "VoiceEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +30,11 @@ Patch inharmonicDesign()
     return patch;
 }
 
-// A held key's sound: the voice engine playing the note's sample for `seconds`.
-std::vector<float> held(const NoteSample& sample, double seconds)
+// A held key's sound for `seconds`.
+std::vector<float> heldFor(const NoteSample& sample, double seconds)
 {
-    VoiceEngine engine(sample.rate);
-    engine.startDesign(sample.designId);
-    engine.install(&sample);
-    engine.noteOn(sample.note, 127);
-    std::vector<float> out(static_cast<size_t>(seconds * sample.rate));
-    engine.render(out.data(), static_cast<int>(out.size()));
-    engine.surrender();
-    return out;
+    const Wave1 sound = playHeldNote(sample, seconds, 0.03);
+    return {sound.data.get(), sound.data.get() + static_cast<long>(seconds * sample.rate)};
 }
 
 // The frequencies the note's partials sound at in its sustain, and which of
@@ -84,7 +78,7 @@ TEST_P(HeldNote, IsItsRenderThenASustainOfSteadyLevelsWithNothingBetweenTheParti
                                   static_cast<int>(design.timeEnv.size()));
     EXPECT_EQ(std::memcmp(sample->samples.data(), faded.data.get(), sizeof(float) * static_cast<size_t>(takeover)), 0);
 
-    const std::vector<float> sound = held(*sample, 10.0);
+    const std::vector<float> sound = heldFor(*sample, 10.0);
     const std::vector<double> hz = sustainedHz(design, c.note, c.rate);
     const int window = c.rate / 10;
 

@@ -21,6 +21,10 @@ struct NoteSample {
     std::vector<float> samples;
     std::size_t loopStart = 0;
     std::size_t loopLength = 0;  // 0: no sustain; the note ends with its samples
+    // The highest frequency it holds, in cycles per sample (at most 0.5):
+    // read faster, only a note that holds frequencies near the half rate
+    // needs its reading filtered.
+    double highestFrequency = 0.5;
 
     // Where a voice leaves the samples: the loop's end, or the last sample.
     std::size_t soundEnd() const { return loopLength > 0 ? loopStart + loopLength : samples.size(); }

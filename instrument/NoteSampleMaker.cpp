@@ -2,6 +2,25 @@
 
 #include "NoteSustain.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The highest frequency the note's partials reach, at the pitch curve's highest ratio.
+double highestFrequencyOf(const std::vector<PartialTone>& tones, const std::vector<float>& pitchRatio, int rate)
+{
+    double widest = 0.0;
+    for (float ratio : pitchRatio)
+        widest = std::max(widest, static_cast<double>(std::fabs(ratio)));
+    double highest = 0.0;
+    for (const PartialTone& tone : tones)
+        highest = std::max(highest, std::fabs(static_cast<double>(tone.freq)) * widest / rate);
+    return std::min(highest, 0.5);
+}
+
+}  // namespace
+
 std::unique_ptr<NoteSample> makeNoteSample(NoteRenderer& renderer, int note, long designId,
                                            const RenderOptions& options)
 {
@@ -14,6 +33,7 @@ std::unique_ptr<NoteSample> makeNoteSample(NoteRenderer& renderer, int note, lon
     sample->note = note;
     sample->designId = designId;
     sample->rate = renderer.rate();
+    sample->highestFrequency = highestFrequencyOf(rendered.tones, design.pitchRatio, renderer.rate());
     const Wave1& second = rendered.sound;
     sample->samples.assign(second.data.get(), second.data.get() + second.count);
     if (held) {

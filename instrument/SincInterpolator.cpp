@@ -2,6 +2,10 @@
 
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double passBand = 0.9;   // of the half rate
@@ -18,6 +22,35 @@ double besselI0(double x)
     return sum;
 }
 
+double windowedSinc(double x, int halfWidth)
+{
+    if (std::fabs(x) >= halfWidth)
+        return 0.0;
+    const double ratio = x / halfWidth;
+    const double window = besselI0(kaiserBeta * std::sqrt(1.0 - ratio * ratio)) / besselI0(kaiserBeta);
+    const double sinc = x == 0.0 ? passBand : std::sin(std::numbers::pi * passBand * x) / (std::numbers::pi * x);
+    return sinc * window;
+}
+
+// The sum of a[t] * b[t] over 48 taps, four at a time: the order of the
+// additions is this reading's own, not the exact render's.
+float dot(const float* a, const float* b)
+{
+#if defined(__SSE2__)
+    __m128 sum = _mm_setzero_ps();
+    for (int t = 0; t < 2 * SincInterpolator::halfWidth; t += 4)
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(a + t), _mm_loadu_ps(b + t)));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, sum);
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+#else
+    float sum = 0.0f;
+    for (int t = 0; t < 2 * SincInterpolator::halfWidth; ++t)
+        sum += a[t] * b[t];
+    return sum;
+#endif
+}
+
 }  // namespace
 
 const SincInterpolator& SincInterpolator::shared()
@@ -28,13 +61,23 @@ const SincInterpolator& SincInterpolator::shared()
 
 SincInterpolator::SincInterpolator()
 {
-    const double windowNorm = besselI0(kaiserBeta);
-    for (int i = 0; i < tableSize; ++i) {
-        const double x = static_cast<double>(i) / phases - halfWidth;
-        const double ratio = x / halfWidth;
-        const double window = besselI0(kaiserBeta * std::sqrt(std::max(0.0, 1.0 - ratio * ratio))) / windowNorm;
-        const double argument = std::numbers::pi * passBand * x;
-        const double sinc = x == 0.0 ? passBand : std::sin(argument) / (std::numbers::pi * x);
-        table[static_cast<size_t>(i)] = static_cast<float>(sinc * window);
+    for (int phase = 0; phase <= phases; ++phase)
+        for (int tap = 0; tap <= columns; ++tap)
+            rows[static_cast<size_t>(phase)][static_cast<size_t>(tap)] =
+                static_cast<float>(windowedSinc(tap - (halfWidth - 1) - static_cast<double>(phase) / phases, halfWidth));
+}
+
+float SincInterpolator::valueAt(const float* samples, double position, double speed) const
+{
+    if (speed > 1.0) {
+        return valueAt(position, speed, [samples](long n) { return samples[n]; });
     }
+    const long base = wholePart(position);
+    const double index = (position - static_cast<double>(base)) * phases;
+    const auto phase = static_cast<int>(index);
+    const auto between = static_cast<float>(index - phase);
+    const float* first = samples + base - (halfWidth - 1);
+    const float at = dot(first, rows[static_cast<size_t>(phase)].data());
+    const float next = dot(first, rows[static_cast<size_t>(phase) + 1].data());
+    return at + between * (next - at);
 }

@@ -341,7 +341,16 @@ void VoiceEngine::mixBent(Voice& voice, const double* speeds, float* out, int n)
             gain *= voice.fade;
             voice.fade -= voice.fadeStep;
         }
-        out[i] += interpolator.valueAt(voice.position, speed, at) * gain;
+        // Straight from the samples where every tap is there to read: the
+        // samples after the loop's end repeat its start.
+        const double filterSpeed = speed * sample.highestFrequency > SincInterpolator::flatBand ? speed : 1.0;
+        const auto base = static_cast<long>(voice.position);
+        const int span = SincInterpolator::reach(filterSpeed);
+        const auto lowest = voice.wentRound ? static_cast<long>(sample.loopStart) : 0L;
+        const bool inside = base - span + 1 >= lowest && base + span < static_cast<long>(sample.samples.size());
+        const float value = inside ? interpolator.valueAt(sample.samples.data(), voice.position, filterSpeed)
+                                   : interpolator.valueAt(voice.position, filterSpeed, at);
+        out[i] += value * gain;
         voice.position += speed;
         if (speeds == nullptr && std::fabs(voice.position - std::round(voice.position)) < 1e-9)
             voice.position = std::round(voice.position);

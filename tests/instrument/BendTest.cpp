@@ -5,7 +5,9 @@
 
 #include "NoteSampleMaker.h"
 #include "Patch.h"
+#include "SampleClock.h"
 #include "SoundMeasures.h"
+#include "SpectrumProbe.h"
 #include "VoiceEngine.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <numbers>
+#include <string>
 
 namespace {
 
@@ -136,4 +140,34 @@ TEST_F(Bend, TheModWheelGivesAVibratoOfFiftyCentsAtFiveAndAHalfHertz)
     EXPECT_NEAR(highest, 50.0, 3.0);
     EXPECT_NEAR(lowest, -50.0, 3.0);
     EXPECT_NEAR(upCrossings / 1.8, 5.5, 0.6) << "vibrato cycles per second";
+}
+
+// Read between its samples, a bent note images and folds back nothing above
+// -70 dB: C6 of the plain tone at 48 kHz holds partials up to 23 kHz, which
+// two semitones up would pass the half rate and must be filtered away.
+TEST(BentNotes, ImageAndFoldBackNothingAboveSeventyDecibelsDown)
+{
+    const NoteDesign design = noteDesignOf(readPatchFile(std::string(TONALIS1_EXAMPLES_DIR) + "/plain-tone.tnw"));
+    const auto sample = makeNoteSample(design, 84, rate, 1);
+    const double tuning = 6.28318 / (2.0 * std::numbers::pi) * RunningTime(rate, rate).settledStep() * rate;
+    for (const int wheel : {16383, 0}) {
+        VoiceEngine engine(rate);
+        engine.startDesign(1);
+        engine.install(sample.get());
+        const unsigned char on[] = {0x90, 84, 127};
+        const unsigned char bend[] = {0xE0, static_cast<unsigned char>(wheel & 0x7F), static_cast<unsigned char>(wheel >> 7)};
+        engine.handleMidi(on, 3);
+        engine.handleMidi(bend, 3);
+        std::vector<float> out(static_cast<size_t>(rate) * 2);
+        engine.render(out.data(), static_cast<int>(out.size()));
+        engine.surrender();
+        const double speed = std::exp2((wheel - 8192) / 8192.0 * 200.0 / 1200.0);
+        std::vector<double> hz;
+        for (const PartialTone& tone : noteTones(design, 84, rate))
+            if (tone.freq * tuning * speed < rate * 0.5)
+                hz.push_back(tone.freq * tuning * speed);
+        // In the sustain, whose own partials are pure.
+        EXPECT_LT(spectrum::strongestBetween(spectrum::magnitudes(out, static_cast<size_t>(rate) * 5 / 4, 16384), rate, hz), -70.0)
+            << (wheel > 8192 ? "two semitones up" : "two semitones down");
+    }
 }

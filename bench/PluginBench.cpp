@@ -16,11 +16,18 @@
 
 #include "PluginHost.h"
 
+#include "Patch.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -75,8 +82,42 @@ void runWith32Voices(benchmark::State& state)
     state.counters["block"] = block;
 }
 
+// A key struck while the plugin, live, still renders its piano range ahead
+// of time for a design of 4,999 partials (the 1 Hz series heard from
+// 220 Hz, every partial kept at A3): how long until it sounds, the host's
+// worker on a thread of its own. Goal: at most 120 ms.
+void firstPressWhileRenderingAhead(benchmark::State& state)
+{
+    const std::filesystem::path design =
+        std::filesystem::temp_directory_path() / ("tonalis1-bench-" + std::to_string(::getpid()) + ".tnw");
+    Patch patch = seriesPatch(1.0f);
+    patch.pitch = 220.0f;
+    std::ofstream(design) << formatPatch(patch);
+    for (auto _ : state) {
+        PluginHost host(48000, {true, true, true});
+        host.setDesign(0, design.string());
+        host.run(256);
+        host.waitForWorker();
+        for (int b = 0; b < 4; ++b)
+            host.run(256);  // the notes ahead are on their way
+        const auto struck = std::chrono::steady_clock::now();
+        host.noteOn(0, 57, 100);
+        // Blocks in real time, as a host's audio thread runs them.
+        auto next = struck;
+        for (bool heard = false; !heard;) {
+            const std::vector<float> out = host.run(256);
+            heard = std::any_of(out.begin(), out.end(), [](float x) { return x != 0.0f; });
+            next += std::chrono::microseconds(256 * 1000000 / 48000);
+            std::this_thread::sleep_until(next);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - struck).count());
+    }
+    std::filesystem::remove(design);
+}
+
 }  // namespace
 
+BENCHMARK(firstPressWhileRenderingAhead)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(runWith32Voices)
     ->ArgsProduct({{64, 256, 1024}, {48000}, {0}})
     ->ArgsProduct({{256}, {48000, 96000}, {1, 2}})

@@ -159,5 +159,32 @@ int main(int argc, char** argv)
     drawEndEnvelope(strokeAlong(0, width, levelCurve(heights.envelope, [](double x) { return 0.25 * (1.0 - x / width); })));
     drawTimeCurve(strokeAlong(0, width, levelCurve(heights.wave, [](double x) { return std::exp(-9.0 * x / width); })));
     saveExample(folder, "pluck.tnw", 196.0f);
+
+    // An organ on C3: drawbar-like harmonics (the 1st, 2nd, 3rd, 4th, 6th
+    // and 8th full, the rest far below), each ending at the level it
+    // starts at, and a quick attack: a held key sounds the same for as long
+    // as it is held.
+    constexpr float organPitch = 130.81f;
+    createSeries(organPitch);
+    const auto drawbar = [organPitch](double x) {
+        const long harmonic = std::lround(columnToFrequency(static_cast<int>(x), width) / organPitch);
+        const bool pulled = harmonic == 1 || harmonic == 2 || harmonic == 3 || harmonic == 4 || harmonic == 6 ||
+                            harmonic == 8;
+        return pulled ? 0.8 : harmonic < 8 ? 0.35 : 0.2;
+    };
+    drawSpectrum(strokeAlong(0, width, levelCurve(heights.spectrum, drawbar)));
+    drawEndEnvelope(strokeAlong(0, width, levelCurve(heights.envelope, drawbar)));
+    drawTimeCurve(strokeAlong(0, width, levelCurve(heights.wave, [](double x) { return std::min(1.0, 0.3 + x / 16.0); })));
+    saveExample(folder, "organ.tnw", organPitch);
+
+    // A pad on A3: soft upper partials that grow towards the end of the
+    // second, under a time envelope that swells from a third of the level
+    // to all of it: held, it stays where the swell ends.
+    createSeries(220.0f);
+    const auto padLevel = [](double x) { return 0.62 - 0.2 * x / width; };
+    drawSpectrum(strokeAlong(0, width, levelCurve(heights.spectrum, padLevel)));
+    drawEndEnvelope(strokeAlong(0, width, levelCurve(heights.envelope, [&](double x) { return padLevel(x) + 0.12; })));
+    drawTimeCurve(strokeAlong(0, width, levelCurve(heights.wave, [](double x) { return 0.33 + 0.67 * x / width; })));
+    saveExample(folder, "pad.tnw", 220.0f);
     return 0;
 }

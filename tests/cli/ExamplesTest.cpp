@@ -1,9 +1,13 @@
 // Every example design loads and renders to a finite sound that is heard, and
-// sounds the way the README's table of examples says: each claim is measured
+// sounds the way the manual's table of examples says (docs/manual.md): each claim is measured
 // on what the design renders, so the descriptions cannot drift from it.
 
+#include "HeldNote.h"
+#include "NoteSampleMaker.h"
 #include "Patch.h"
+#include "SampleClock.h"
 #include "SoundMeasures.h"
+#include "SpectrumProbe.h"
 #include "SoundModel.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +236,64 @@ void diesWithinHalfASecond()
     EXPECT_LT(decibels(after / peak), -40.0);
 }
 
+// The design of the example just loaded, held for three seconds as a key
+// holds it, at the design's own rate: every partial louder than -40 dB of
+// the strongest keeps its level, in 100 ms windows from the end of the
+// second on, within 0.1 dB.
+void holdsItsLevelsWhileHeld(const std::string& file)
+{
+    const NoteDesign design = noteDesignOf(readPatchFile(fs::path(EXAMPLES_DIR) / file));
+    const int note = static_cast<int>(std::lround(69 + 12 * std::log2(design.fundamental / 440.0)));
+    const auto sample = makeNoteSample(design, note, designRate, 1);
+    ASSERT_GT(sample->loopLength, 0u) << "it sustains";
+    const Wave1 held = playHeldNote(*sample, 3.0, 0.03);
+    const std::vector<float> sound(held.data.get(), held.data.get() + held.count);
+    const double tuning = 6.28318 / (2.0 * M_PI) * RunningTime(designRate, designRate).settledStep() * designRate;
+    std::vector<double> hz;
+    for (const PartialTone& tone : noteTones(design, note, designRate))
+        hz.push_back(tone.freq * tuning * design.pitchRatio.back());
+    const int window = designRate / 10;
+    const std::vector<double> atEnd = spectrum::amplitudesOf(sound, designRate, window, designRate, hz);
+    const double strongest = *std::max_element(atEnd.begin(), atEnd.end());
+    for (int start = designRate; start + window < 3 * designRate; start += window * 3) {
+        const std::vector<double> now = spectrum::amplitudesOf(sound, static_cast<size_t>(start), window, designRate, hz);
+        for (size_t i = 0; i < hz.size(); ++i) {
+            if (atEnd[i] > strongest / 100.0) {
+                EXPECT_NEAR(decibels(now[i] / atEnd[i]), 0.0, 0.1) << hz[i] << " Hz at " << start;
+            }
+        }
+    }
+}
+
+// "the 1st, 2nd, 3rd, 4th, 6th and 8th harmonics 24 dB or more above the
+// others ... every partial ends within 0.5 dB of where it starts ... held,
+// every partial keeps its level within 0.1 dB"
+void soundsLikeAnOrgan()
+{
+    for (const Harmonic* partial = partials.head; partial != nullptr; partial = partial->next) {
+        const long harmonic = std::lround(partial->freq / partials.fundamental);
+        const bool pulled = harmonic == 1 || harmonic == 2 || harmonic == 3 || harmonic == 4 || harmonic == 6 ||
+                            harmonic == 8;
+        if (pulled)
+            EXPECT_GE(partial->amp, 0.75f) << harmonic;
+        else
+            EXPECT_LE(partial->amp, 0.4f) << harmonic << ": 1.2 levels, 24 dB, below";
+    }
+    for (const PartialFall& fall : partialFalls())
+        EXPECT_NEAR(fall.db, 0.0, 0.5) << fall.freq << " Hz";
+    holdsItsLevelsWhileHeld("organ.tnw");
+}
+
+// "swells by about 16 dB over its second, 7 dB of it in its partials ...
+// held, every partial keeps its level within 0.1 dB"
+void swellsAndHolds()
+{
+    EXPECT_NEAR(fundamentalFall(outWave), -16.0, 0.5) << "with the time envelope";
+    for (const PartialFall& fall : partialFalls())
+        EXPECT_NEAR(fall.db, -7.0, 0.5) << fall.freq << " Hz";
+    holdsItsLevelsWhileHeld("pad.tnw");
+}
+
 struct ExampleClaim {
     const char* file;
     void (*measure)();
@@ -243,6 +305,8 @@ const ExampleClaim claims[] = {
     {"darkening.tnw", darkens},
     {"vibrato.tnw", swingsWidenTowardTheEnd},
     {"pluck.tnw", diesWithinHalfASecond},
+    {"organ.tnw", soundsLikeAnOrgan},
+    {"pad.tnw", swellsAndHolds},
 };
 
 void PrintTo(const ExampleClaim& claim, std::ostream* out)
@@ -252,20 +316,20 @@ void PrintTo(const ExampleClaim& claim, std::ostream* out)
 
 class ExampleSounds : public ::testing::TestWithParam<ExampleClaim> {};
 
-TEST_P(ExampleSounds, AsTheReadmeSays)
+TEST_P(ExampleSounds, AsTheManualSays)
 {
     loadExample(GetParam().file);
     GetParam().measure();
 }
 
-INSTANTIATE_TEST_SUITE_P(Readme, ExampleSounds, ::testing::ValuesIn(claims),
+INSTANTIATE_TEST_SUITE_P(Manual, ExampleSounds, ::testing::ValuesIn(claims),
                          [](const ::testing::TestParamInfo<ExampleClaim>& info) {
                              std::string name = fs::path(info.param.file).stem().string();
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
 
-// The design a row of the README's table describes: "| `bell.tnw` | ...".
+// The design a row of the manual's table describes: "| `bell.tnw` | ...".
 std::optional<std::string> describedFile(const std::string& line)
 {
     const std::string opening = "| `";
@@ -302,14 +366,14 @@ TEST(Examples, EachLoadsAndRendersAFiniteSoundThatIsNotSilent)
     EXPECT_GE(examplesInFolder().size(), 4u);
 }
 
-// A design added to the folder or the README gets its claim measured here.
-TEST(Examples, TheReadmeDescribesEachAndEachClaimIsMeasured)
+// A design added to the folder or the manual gets its claim measured here.
+TEST(Examples, TheManualDescribesEachAndEachClaimIsMeasured)
 {
-    std::ifstream readme(fs::path(EXAMPLES_DIR).parent_path() / "README.md");
-    ASSERT_TRUE(readme);
+    std::ifstream manual(fs::path(EXAMPLES_DIR).parent_path() / "docs" / "manual.md");
+    ASSERT_TRUE(manual);
     std::set<std::string> described;
     bool inSection = false;
-    for (std::string line; std::getline(readme, line);) {
+    for (std::string line; std::getline(manual, line);) {
         if (line.starts_with("## "))
             inSection = line == "## Example designs";
         else if (inSection)

@@ -261,7 +261,7 @@ TEST_F(PanelStroke, AWaveformPressOnTheCentreRowSilencesItsSegment)
     EXPECT_NE(outWave.data[segment * 99], 0.0f);
 }
 
-// The README's words on the waveform panel's edges, measured on what Play
+// The manual's words on the waveform panel's edges, measured on what Play
 // sends: a stroke along a row, between 0.1 s and 0.9 s, against the sound
 // as Create made it.
 TEST_F(PanelStroke, TheWaveformPanelsEdgesGiveFullLevelMinus40dBAndSilenceBelow)

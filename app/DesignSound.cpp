@@ -31,9 +31,6 @@ struct DesignSound::Job {
     // The normalised mix into `samples`; false when cancelled.
     bool render(RenderProgress* watch)
     {
-        // Below the window and the sound, and so are the threads the render
-        // starts: a render may take both cores, but never from them.
-        lowerThisThreadsPriority();
         Wave1 mix(count, rate);
         if (!renderMix(mix, tonesOf(partials, envAmp), pitchRatio, *sums, {0, watch}))
             return false;
@@ -45,6 +42,10 @@ struct DesignSound::Job {
     // On the worker thread: true, to be reported, unless cancelled.
     bool run()
     {
+        // Below the window and the sound, and so are the threads the render
+        // starts: a render may take both cores, but never from them. (Not in
+        // render(), which a quick render runs on the window's own thread.)
+        lowerThisThreadsPriority();
         const bool rendered = render(&progress);
         {
             std::lock_guard<std::mutex> guard(lock);

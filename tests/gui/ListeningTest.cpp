@@ -120,6 +120,16 @@ TEST_F(Listening, WithoutADevicePlayReturnsAtOnceAndLoopUnchecksItself)
     EXPECT_EQ(partials.count(), 22);
 }
 
+TEST_F(Listening, AQuickRenderOnTheWindowsThreadLeavesItsPriorityAlone)
+{
+    const int policy = ::sched_getscheduler(0);
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    createSound("220");  // renders at once, on this thread
+    createSound("330");
+    EXPECT_EQ(::sched_getscheduler(0), policy);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), nice);
+}
+
 TEST_F(Listening, ALongRenderLeavesTheWindowAliveAndEscTakesTheDesignBack)
 {
     // Enough partials to keep both cores busy for a few seconds.

@@ -32,8 +32,9 @@ bool holdsSamples(const std::string& wav, const std::vector<std::int16_t>& sampl
     return wav.size() == 44 + 2 * samples.size() && std::memcmp(wav.data() + 44, samples.data(), 2 * samples.size()) == 0;
 }
 
-// The dialog answered as a user would: the type picked, the keys typed, the
-// step picked, then Export pressed; settings it refuses keep it open, and
+// The dialog answered as a user would: the type picked, the design's own
+// rate (22,050 Hz, the last offered), the keys typed, the step picked, then
+// Export pressed; settings it refuses keep it open, and
 // the user then cancels.
 struct DialogShown {
     wxString summary;
@@ -49,6 +50,7 @@ std::function<int(wxDialog&)> answerWith(int type, const char* lowest, const cha
             return static_cast<int>(wxID_CANCEL);
         }
         settings->typeChoice()->SetSelection(type);
+        settings->rateChoice()->SetSelection(static_cast<int>(std::size(instrumentRates)) - 1);
         settings->lowestKeyBox()->SetValue(lowest);
         settings->highestKeyBox()->SetValue(highest);
         settings->stepChoice()->SetSelection(step - 1);

@@ -17,7 +17,6 @@ const wxColour keyEdge(120, 120, 120);
 const wxColour whiteKeyInRange(255, 236, 204);
 const wxColour blackKeyInRange(90, 70, 50);
 const wxColour rangeMark(230, 140, 40);
-const wxColour labelText(90, 90, 90);
 // Between a C's name and the bottom of its key.
 constexpr int labelMargin = 3;
 
@@ -51,6 +50,11 @@ void PianoStrip::showKeysRange(int low, int high)
     if (low >= 0)
         firstNote = firstNoteShowing(firstNote, octaves, low, high);
     Refresh();
+}
+
+wxColour PianoStrip::labelColour()
+{
+    return {90, 90, 90};
 }
 
 wxFont PianoStrip::labelFont() const
@@ -118,7 +122,7 @@ void PianoStrip::onPaint(wxPaintEvent&)
             dc.DrawRectangle(key.left, 0, key.right - key.left + (black ? 0 : 1), key.bottom);
         }
     dc.SetFont(labelFont());
-    dc.SetTextForeground(labelText);
+    dc.SetTextForeground(labelColour());
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     for (const Label& label : labels())
         dc.DrawText(label.text, label.place.GetTopLeft());

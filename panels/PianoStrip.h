@@ -50,6 +50,7 @@ public:
     // The band over the keys' range; empty with none shown.
     wxRect keysRangeMark() const;
     wxFont labelFont() const;
+    static wxColour labelColour();
 
 private:
     void onPaint(wxPaintEvent& event);

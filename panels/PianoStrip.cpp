@@ -3,7 +3,6 @@
 #include "NoteName.h"
 
 #include <wx/dcbuffer.h>
-#include <wx/dcclient.h>
 
 #include <algorithm>
 
@@ -65,13 +64,13 @@ wxFont PianoStrip::labelFont() const
 std::vector<PianoStrip::Label> PianoStrip::labels() const
 {
     const PianoLayout keys = layout();
-    wxClientDC dc(const_cast<PianoStrip*>(this));
-    dc.SetFont(labelFont());
+    const wxFont font = labelFont();
     std::vector<Label> shown;
     for (int note = keys.firstNote; note <= keys.lastNote(); note += 12) {
         const PianoKey key = keys.key(note);
         const wxString text = wxString::FromUTF8(noteName(note));
-        const wxSize extent = dc.GetTextExtent(text);
+        wxSize extent;
+        GetTextExtent(text, &extent.x, &extent.y, nullptr, nullptr, &font);
         const int left = (key.left + key.right + 1 - extent.x) / 2;
         shown.push_back({note, text, wxRect(left, key.bottom - labelMargin - extent.y, extent.x, extent.y)});
     }

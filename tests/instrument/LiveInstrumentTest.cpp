@@ -138,10 +138,8 @@ TEST(LiveInstrument, TheLevelGlidesAndTheOwnerHearsOfEveryChangeAndOfNothingElse
         const float gain = glide[static_cast<size_t>(k)] / source;
         if (std::fabs(source) < 0.05f)
             continue;
-        if (k >= glideFrames)
-            ASSERT_NEAR(gain, 0.5f, 1e-5f) << "frame " << k;
-        else
-            ASSERT_NEAR(gain, 1.0f - 0.5f * static_cast<float>(k + 1) / glideFrames, 1e-3f) << "frame " << k;
+        const float meant = k >= glideFrames ? 0.5f : 1.0f - 0.5f * static_cast<float>(k + 1) / glideFrames;
+        ASSERT_NEAR(gain, meant, k >= glideFrames ? 1e-5f : 1e-3f) << "frame " << k;
     }
 
     instrument.noteOff(Source::keys, 69);

@@ -400,8 +400,9 @@ TEST_F(PlayerTest, AnExportOfTheDefaultRangeSoundsOnEveryKeyAndOnTheDrumChannel)
         SCOPED_TRACE(noteName(note.key) + " on channel " + std::to_string(note.channel + 1));
         EXPECT_GT(level(note.on + 0.02, note.off), 0.01) << "heard";
         // Zero crossings count a pitch where a fifth of a second holds ten cycles.
-        if (noteFrequency(note.key) > 50.0)
+        if (noteFrequency(note.key) > 50.0) {
             EXPECT_NEAR(cents(note), 0.0, 2.0);
+        }
     }
     const double drumLevel = level(drums + 0.05, drums + 0.45), melodyLevel = level(drums + 0.65, drums + 1.05);
     EXPECT_NEAR(20.0 * std::log10(drumLevel / melodyLevel), 0.0, 0.1) << "the drum channel as loud as the first";

@@ -91,12 +91,13 @@ fuzz:
 bench:
 	@scripts/setup.sh test
 	@cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DTONALIS1_BENCH=ON -DTONALIS1_GUI=ON -DBUILD_TESTING=OFF > /dev/null
-	@cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target tonalis1-bench tonalis1-note-bench tonalis1-window-bench tonalis1-plugin-bench tonalis1-instrument-bench
+	@cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target tonalis1-bench tonalis1-note-bench tonalis1-window-bench tonalis1-plugin-bench tonalis1-instrument-bench tonalis1-idle-bench
 	@$(BUILD_DIR)-bench/bench/tonalis1-bench
 	@$(BUILD_DIR)-bench/bench/tonalis1-note-bench
 	@$(BUILD_DIR)-bench/bench/tonalis1-plugin-bench
 	@scripts/with-jack.sh -n tonalis1-bench -r 48000 -p 256 $(BUILD_DIR)-bench/bench/tonalis1-instrument-bench
 	@scripts/with-xvfb.sh $(BUILD_DIR)-bench/bench/tonalis1-window-bench
+	@scripts/with-jack.sh -n tonalis1-bench -r 48000 -p 1024 scripts/with-xvfb.sh $(BUILD_DIR)-bench/bench/tonalis1-idle-bench
 
 # Draws the example designs in examples/ again.
 examples: configure

@@ -43,8 +43,13 @@ enum : int {
     ID_SOUND_OCTAVE_UP = 6032,
     ID_SOUND_MIDI_INPUT = 6033,       // the submenu
     ID_SOUND_MIDI_NO_SOURCE = 6034,
+    ID_SOUND_INSTRUMENT_SETTINGS = 6035,
     ID_SOUND_MIDI_SOURCE_FIRST = 6040,
     ID_SOUND_MIDI_SOURCE_LAST = 6079,
+    // File > Examples and its designs.
+    ID_FILE_EXAMPLES = 6090,
+    ID_FILE_EXAMPLE_FIRST = 6091,
+    ID_FILE_EXAMPLE_LAST = 6119,
 };
 
 // The form, template 101.

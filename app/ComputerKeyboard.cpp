@@ -69,10 +69,14 @@ void ComputerKeyboard::shiftOctave(int octaves)
     lowestRowOctave = std::clamp(lowestRowOctave + octaves, lowestOctave, highestOctave);
 }
 
+int ComputerKeyboard::highestKeyNote() const
+{
+    return std::min(lowestNote() + 23, highestNote);
+}
+
 std::string ComputerKeyboard::rangeText() const
 {
-    const int first = lowestNote();
-    return noteName(first) + "\u2013" + noteName(std::min(first + 23, highestNote));
+    return noteName(lowestNote()) + "\u2013" + noteName(highestKeyNote());
 }
 
 std::vector<int> ComputerKeyboard::heldNotes() const

@@ -18,10 +18,6 @@ public:
     static constexpr int defaultOctave = 3;
     static constexpr int lowestOctave = -1;
     static constexpr int highestOctave = 8;
-    // The keys strike at 100 of 127, a little below the design's own level,
-    // leaving room for chords.
-    static constexpr int velocity = 100;
-
     // `play(note, true)` starts a note, `play(note, false)` lets go of it.
     explicit ComputerKeyboard(std::function<void(int note, bool on)> play);
 
@@ -41,6 +37,8 @@ public:
     int octave() const { return lowestRowOctave; }
     // The note of the lower row's first key, Z.
     int lowestNote() const { return (lowestRowOctave + 1) * 12; }
+    // The note of the upper row's last key, U, or the highest MIDI note.
+    int highestKeyNote() const;
     // "C3–B4": what the two rows span now.
     std::string rangeText() const;
     // The notes of the keys down now, lowest first.

@@ -13,6 +13,8 @@ public:
     // why in a box, when the file cannot be read or is not a patch, and then
     // nothing changed.
     virtual bool loadPatchFrom(const wxString& path) = 0;
+    // The same, but the design opens as a new one with no file: "Untitled".
+    virtual bool loadCopyFrom(const wxString& path) = 0;
     // Writes the design to path; false, after saying why in a box, on failure.
     virtual bool savePatchTo(const wxString& path) = 0;
     // Saves where the design belongs, asking for a name when it has none.

@@ -102,3 +102,9 @@ void DesignFiles::open()
     if (form.loadPatchFrom(loadPath))
         document.GetDocumentManager()->AddFileToHistory(loadPath);
 }
+
+void DesignFiles::openCopy(const wxString& path)
+{
+    if (document.OnSaveModified())
+        form.loadCopyFrom(path);
+}

@@ -25,6 +25,9 @@ public:
     void saveAs();
     // File > Open, asking about unsaved changes once a file is chosen.
     void open();
+    // File > Examples: the file opened as a new design without a file,
+    // asking about unsaved changes first.
+    void openCopy(const wxString& path);
     // Saves where the design belongs, asking for a name when it has none.
     bool saveToDocument();
 

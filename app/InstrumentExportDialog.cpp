@@ -9,6 +9,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 wxString fromView(std::string_view text)
@@ -25,6 +28,13 @@ std::optional<wxString> keyComplaint(const wxString& text)
                                                                     "F#4, or a note number from 0 to 127.");
 }
 
+// "44,100 Hz", and the design's own rate said so.
+wxString rateText(int hertz)
+{
+    wxString text = wxString::Format("%d,%03d Hz", hertz / 1000, hertz % 1000);
+    return hertz == designRate ? text + " (the design's own)" : text;
+}
+
 }  // namespace
 
 InstrumentExportDialog::InstrumentExportDialog(wxWindow* parent, const InstrumentExportSettings& initial)
@@ -34,6 +44,11 @@ InstrumentExportDialog::InstrumentExportDialog(wxWindow* parent, const Instrumen
     for (const InstrumentFileType& fileType : instrumentFileTypes())
         type->Append(fromView(fileType.description) + " (." + fromView(fileType.extension) + ")");
     type->SetSelection(initial.format == InstrumentFormat::sfz ? 1 : 0);
+    rate = new wxChoice(this, wxID_ANY);
+    for (const int offered : instrumentRates)
+        rate->Append(rateText(offered));
+    const auto chosenRate = std::find(std::begin(instrumentRates), std::end(instrumentRates), initial.rate);
+    rate->SetSelection(chosenRate == std::end(instrumentRates) ? 0 : static_cast<int>(chosenRate - std::begin(instrumentRates)));
     lowest = new wxTextCtrl(this, wxID_ANY, noteName(initial.keys.low));
     highest = new wxTextCtrl(this, wxID_ANY, noteName(initial.keys.high));
     step = new wxChoice(this, wxID_ANY);
@@ -50,6 +65,8 @@ InstrumentExportDialog::InstrumentExportDialog(wxWindow* parent, const Instrumen
     auto* grid = new wxFlexGridSizer(2, 6, 8);
     grid->Add(new wxStaticText(this, wxID_ANY, "File &type:"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(type, 0, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Sample &rate:"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(rate, 0, wxEXPAND);
     grid->Add(new wxStaticText(this, wxID_ANY, "&Keys:"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(keys);
     grid->Add(new wxStaticText(this, wxID_ANY, "&Sampled:"), 0, wxALIGN_CENTER_VERTICAL);
@@ -82,6 +99,7 @@ std::optional<InstrumentExportSettings> InstrumentExportDialog::settings() const
         return std::nullopt;
     InstrumentExportSettings chosen;
     chosen.format = instrumentFileTypes()[static_cast<size_t>(std::max(type->GetSelection(), 0))].format;
+    chosen.rate = instrumentRates[std::max(rate->GetSelection(), 0)];
     chosen.keys = {*low, *high};
     chosen.step = std::max(step->GetSelection(), 0) + smallestKeyStep;
     return chosen;

@@ -1,12 +1,13 @@
 #pragma once
 
-// File > Export Instrument's first question: which file type, which keys
-// (lowest to highest, as names or numbers) and how far apart the sampled
-// notes lie. OK only closes it over settings that make an instrument; a key
+// File > Export Instrument's first question: which file type, at which
+// sample rate, which keys (lowest to highest, as names or numbers) and how
+// far apart the sampled notes lie. OK only closes it over settings that make an instrument; a key
 // that is no key says so in a box and keeps the dialog open.
 
 #include "InstrumentFile.h"
 #include "KeyZones.h"
+#include "SamplerInstrument.h"
 
 #include <wx/dialog.h>
 
@@ -18,7 +19,8 @@ class wxTextCtrl;
 
 struct InstrumentExportSettings {
     InstrumentFormat format = InstrumentFormat::soundFont2;
-    KeyRange keys{24, 96};  // C1 to C7
+    int rate = instrumentRates[0];
+    KeyRange keys = everyMidiKey;
     int step = 1;
 };
 
@@ -32,6 +34,7 @@ public:
     bool Validate() override;
 
     wxChoice* typeChoice() const { return type; }
+    wxChoice* rateChoice() const { return rate; }
     wxTextCtrl* lowestKeyBox() const { return lowest; }
     wxTextCtrl* highestKeyBox() const { return highest; }
     wxChoice* stepChoice() const { return step; }
@@ -41,6 +44,7 @@ private:
     void showSummary();
 
     wxChoice* type = nullptr;
+    wxChoice* rate = nullptr;
     wxTextCtrl* lowest = nullptr;
     wxTextCtrl* highest = nullptr;
     wxChoice* step = nullptr;

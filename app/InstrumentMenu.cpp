@@ -1,6 +1,7 @@
 #include "InstrumentMenu.h"
 
 #include "CommandIds.h"
+#include "InstrumentSettingsDialog.h"
 #include "WindowInstrument.h"
 
 #include <wx/frame.h>
@@ -15,6 +16,19 @@ InstrumentMenu::InstrumentMenu(wxFrame* frame, WindowInstrument& instrument) : f
     frame->Bind(wxEVT_MENU, &InstrumentMenu::onMidiSource, this, ID_SOUND_MIDI_NO_SOURCE);
     frame->Bind(wxEVT_MENU, &InstrumentMenu::onMidiSource, this, ID_SOUND_MIDI_SOURCE_FIRST, ID_SOUND_MIDI_SOURCE_LAST);
     frame->Bind(wxEVT_MENU_OPEN, &InstrumentMenu::onMenuOpen, this);
+    frame->Bind(wxEVT_MENU, &InstrumentMenu::onSettings, this, ID_SOUND_INSTRUMENT_SETTINGS);
+}
+
+void InstrumentMenu::onSettings(wxCommandEvent&)
+{
+    const InstrumentSettings before = instrument.settings();
+    InstrumentSettingsDialog dialog(frame, before, [this](const InstrumentSettings& tried) {
+        instrument.trySettings(tried);
+    });
+    if (dialog.ShowModal() == wxID_OK)
+        instrument.keepSettings(dialog.settings());
+    else
+        instrument.trySettings(before);
 }
 
 void InstrumentMenu::onPlayKeys(wxCommandEvent& event)

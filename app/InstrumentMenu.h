@@ -1,8 +1,8 @@
 #pragma once
 
 // The Sound menu's commands for the live instrument: Play Keys, Octave Down
-// and Up, and the MIDI Input list of sources, made anew whenever the menu
-// opens. They are bound on the frame and go with this object.
+// and Up, the MIDI Input list of sources, made anew whenever the menu
+// opens, and Instrument Settings. They are bound on the frame and go with this object.
 
 #include <wx/event.h>
 
@@ -20,6 +20,7 @@ private:
     void onOctave(wxCommandEvent& event);
     void onMidiSource(wxCommandEvent& event);
     void onMenuOpen(wxMenuEvent& event);
+    void onSettings(wxCommandEvent& event);
 
     wxFrame* frame;
     WindowInstrument& instrument;

@@ -34,6 +34,8 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     OnCreate();
 }
 
+CMainFrame::~CMainFrame() = default;
+
 bool CMainFrame::OnCreate()
 {
     loadResources();
@@ -74,8 +76,11 @@ bool CMainFrame::createStatusBar()
     SetStatusBarPane(messagePane);
     SetStatusText("Ready", messagePane);
     updateLockPanes();
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { updateLockPanes(); });
-    lockTimer.Start(250);
+    lockWatch = std::make_unique<LockKeyWatch>([this] { updateLockPanes(); });
+    if (!lockWatch->watching()) {
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { updateLockPanes(); });
+        lockTimer.Start(250);
+    }
     return true;
 }
 
@@ -189,6 +194,12 @@ void CMainFrame::reportNoSoundOutput(const std::string& reason)
         notice = text;
         showMessagePane();
     });
+}
+
+void CMainFrame::showNotice(const wxString& text)
+{
+    notice = text;
+    showMessagePane();
 }
 
 void CMainFrame::clearNotice()

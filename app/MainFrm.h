@@ -3,7 +3,10 @@
 #include <wx/docview.h>
 #include <wx/timer.h>
 
+#include <memory>
 #include <string>
+
+class LockKeyWatch;
 
 // The main window: menu, toolbar and status bar around the form. The status
 // bar's first pane shows "Ready" or the prompt of the pointed-at command; the
@@ -11,6 +14,7 @@
 class CMainFrame : public wxDocParentFrame {
 public:
     explicit CMainFrame(wxDocManager* manager);
+    ~CMainFrame() override;
 
     // Shrinks the window so that its client area fits `formSize`; never grows it.
     void resizeToFit(const wxSize& formSize);
@@ -29,6 +33,9 @@ public:
     // a readout or New. Callable from any thread, as every player that finds
     // no device should: Play fails on its own thread.
     void reportNoSoundOutput(const std::string& reason);
+    // Says what a command finished with ("Exported bell.sf2: ..."), where
+    // "Ready" would stand, until the next sound command, readout or New.
+    void showNotice(const wxString& text);
     // A sound command starts: an earlier failure no longer applies.
     void clearNotice();
 
@@ -55,8 +62,11 @@ private:
     void bindCommands();
     void showMessagePane();
 
+    // The lock panes follow the keyboard's changes, or, where the platform
+    // tells of none, look at the keys four times a second.
+    std::unique_ptr<LockKeyWatch> lockWatch;
     wxTimer lockTimer;
     wxString readout;   // where the mouse is over a panel
     wxString activity;
-    wxString notice;    // what went wrong last, instead of "Ready"
+    wxString notice;    // what went wrong or was done last, instead of "Ready"
 };

@@ -46,5 +46,8 @@ void TextBoxClipboard::onUpdate(wxUpdateUIEvent& event)
     else if (event.GetId() == ID_EDIT_COPY)
         event.Enable(box->CanCopy());
     else
-        event.Enable(box->CanPaste());
+        // Not CanPaste(): it asks the X server for the clipboard's contents,
+        // and this runs whenever the window is idle. Pasting nothing does
+        // nothing.
+        event.Enable(box->IsEditable());
 }

@@ -2,6 +2,7 @@
 
 #include "CommandIds.h"
 #include "DesignFiles.h"
+#include "ExamplesMenu.h"
 #include "Env.h"
 #include "FD.h"
 #include "FormBuilder.h"
@@ -93,8 +94,10 @@ bool CTonalis1View::OnCreate(wxDocument* document, long flags)
     instrumentMenu = std::make_unique<InstrumentMenu>(frame, *instrument);
     clipboard = std::make_unique<TextBoxClipboard>(frame);
     instrumentExport = std::make_unique<InstrumentExport>(
-        frame, [frame](const wxString& activity) { frame->setActivity(activity); });
+        frame, [frame](const wxString& activity) { frame->setActivity(activity); },
+        [frame](const wxString& done) { frame->showNotice(done); });
     files = std::make_unique<DesignFiles>(frame, *document, *this);
+    examplesMenu = std::make_unique<ExamplesMenu>(frame, [this](const wxString& file) { files->openCopy(file); });
     history().setHost(this);
     if (wxMenuBar* menus = frame->GetMenuBar())
         history().SetEditMenu(menus->GetMenu(menus->FindMenu("Edit")));
@@ -441,7 +444,8 @@ void CTonalis1View::OnFileExportInstrument(wxCommandEvent&)
     // design never saved has no file to be named after: its document's name
     // ("Untitled") is no file.
     const wxString file = GetDocument()->GetFilename();
-    instrumentExport->ask(capturePatch(pitch), wxFileName::FileExists(file) ? file : wxString());
+    instrumentExport->ask(capturePatch(pitch), wxFileName::FileExists(file) ? file : wxString(),
+                          instrument->settings().releaseSeconds);
 }
 
 void CTonalis1View::OnUpdateExportInstrument(wxUpdateUIEvent& event)
@@ -479,6 +483,16 @@ bool CTonalis1View::waitForRender(const wxString& title)
 
 bool CTonalis1View::loadPatchFrom(const wxString& path)
 {
+    return openPatch(path, path);
+}
+
+bool CTonalis1View::loadCopyFrom(const wxString& path)
+{
+    return openPatch(path, wxString());
+}
+
+bool CTonalis1View::openPatch(const wxString& path, const wxString& document)
+{
     const std::optional<Patch> patch = readDesign(GetFrame(), path);
     if (!patch)
         return false;
@@ -489,10 +503,10 @@ bool CTonalis1View::loadPatchFrom(const wxString& path)
     // earlier Creates, and the count of its own partials.
     message.clear();
     partialCount = partials.count();
-    setDocumentPath(path);
+    setDocumentPath(document);
     UpdateData(false);
-    recordEdit("Open", true, true, previousPath, path);
-    history().markSaved(path);
+    recordEdit("Open", true, true, previousPath, document);
+    history().markSaved(document);
     updateTitle();
     form->Refresh();
     return true;

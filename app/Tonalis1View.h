@@ -20,6 +20,7 @@ class CPitch;
 class CTD;
 class CTonalis1Doc;
 class DesignFiles;
+class ExamplesMenu;
 class FormLabels;
 class InstrumentMenu;
 class PianoStrip;
@@ -54,6 +55,7 @@ public:
     CTonalis1Doc* GetDocument() const;
 
     bool loadPatchFrom(const wxString& path) override;
+    bool loadCopyFrom(const wxString& path) override;
     bool savePatchTo(const wxString& path) override;
     bool saveToDocument() override;
     // An Export Instrument on its way, off the window's thread.
@@ -126,6 +128,8 @@ private:
                     std::optional<wxString> documentBefore = std::nullopt,
                     std::optional<wxString> documentAfter = std::nullopt);
     void setDocumentPath(const wxString& path);
+    // Opens the patch file as the design of `document` ("" for none).
+    bool openPatch(const wxString& path, const wxString& document);
     // Brings the sounds, and the instrument, in step with `state`.
     void showSound(const std::shared_ptr<DesignState>& state, bool mayRender = true);
     void repaintForm();
@@ -144,6 +148,7 @@ private:
     std::unique_ptr<InstrumentMenu> instrumentMenu;  // goes before the instrument
     std::unique_ptr<InstrumentExport> instrumentExport;
     std::unique_ptr<DesignFiles> files;
+    std::unique_ptr<ExamplesMenu> examplesMenu;
     std::unique_ptr<TextBoxClipboard> clipboard;
     Transport transport{[this](const std::string& reason) { soundRefused(reason); }};
     bool cancellingRender = false;

@@ -6,15 +6,16 @@
 #include "Patch.h"
 #include "PianoStrip.h"
 
+#include <wx/config.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 
 #include <chrono>
-#include <wx/menu.h>
 #include <wx/textctrl.h>
 
 namespace {
 
-// How often the status bar looks at what sounds.
+// How often the status bar looks at what sounds, while anything does.
 constexpr int statePollMilliseconds = 100;
 // How long after a device refused the keys leave it alone.
 constexpr std::chrono::seconds retryAfterRefusal{3};
@@ -34,6 +35,8 @@ WindowInstrument::WindowInstrument(wxFrame* frame, std::function<void(const wxSt
     : frame(frame), showStateLine(std::move(showStateLine)), tell(std::move(tell)),
       keys([this](int note, bool on) { play(note, on); }), stateTimer(this)
 {
+    if (const wxConfigBase* config = wxConfigBase::Get(false))
+        chosen = readInstrumentSettings(*config);
     wxEvtHandler::AddFilter(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { showState(); });
     frame->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
@@ -53,6 +56,8 @@ WindowInstrument::WindowInstrument(wxFrame* frame, std::function<void(const wxSt
 WindowInstrument::~WindowInstrument()
 {
     wxEvtHandler::RemoveFilter(this);
+    if (LiveInstrument* instrument = player.instrument())
+        instrument->setChangeHandler(nullptr);
     stateTimer.Stop();
     // MIDI threads stop before the instrument they feed goes away.
     midi.close();
@@ -76,10 +81,34 @@ bool WindowInstrument::ensureSound()
         return false;
     }
     lastRefusal.reset();
-    player.instrument()->setDesign(design);
-    midi.setInstrument(player.instrument());
-    stateTimer.Start(statePollMilliseconds);
+    LiveInstrument* instrument = player.instrument();
+    instrument->setDesign(design);
+    applySettings();
+    // Reported on the instrument's worker thread: shown on the window's.
+    instrument->setChangeHandler([this] { CallAfter([this] { showState(); }); });
+    midi.setInstrument(instrument);
     return true;
+}
+
+void WindowInstrument::trySettings(const InstrumentSettings& settings)
+{
+    chosen = settings.held();
+    applySettings();
+}
+
+void WindowInstrument::keepSettings(const InstrumentSettings& settings)
+{
+    trySettings(settings);
+    if (wxConfigBase* config = wxConfigBase::Get(false))
+        writeInstrumentSettings(*config, chosen);
+}
+
+void WindowInstrument::applySettings()
+{
+    if (LiveInstrument* instrument = player.instrument()) {
+        instrument->setOutputGain(chosen.outputGain());
+        instrument->setReleaseSeconds(chosen.releaseSeconds);
+    }
 }
 
 void WindowInstrument::followDesign(const Patch& design)
@@ -120,7 +149,7 @@ void WindowInstrument::play(int note, bool on)
         ensureSound();
     if (LiveInstrument* instrument = player.isRunning() ? player.instrument() : nullptr) {
         if (on)
-            instrument->noteOn(LiveInstrument::Source::keys, note, ComputerKeyboard::velocity);
+            instrument->noteOn(LiveInstrument::Source::keys, note, chosen.keysVelocity);
         else
             instrument->noteOff(LiveInstrument::Source::keys, note);
     }
@@ -194,12 +223,28 @@ void WindowInstrument::showState()
         for (int note : keys.heldNotes())
             lit.set(static_cast<size_t>(note));
         piano->showSounding(lit);
+        if (keysOn)
+            piano->showKeysRange(keys.lowestNote(), keys.highestKeyNote());
+        else
+            piano->showKeysRange(-1, -1);
     }
     const wxString text = stateText();
     if (text != shownState) {
         shownState = text;
         showStateLine(text);
     }
+    pollWhileBusy();
+}
+
+void WindowInstrument::pollWhileBusy()
+{
+    const LiveInstrument* instrument = player.isRunning() ? player.instrument() : nullptr;
+    const bool busy = !keys.heldNotes().empty() ||
+                      (instrument != nullptr && (instrument->soundingNotes().any() || instrument->waitingNotes().any()));
+    if (busy && !stateTimer.IsRunning())
+        stateTimer.Start(statePollMilliseconds);
+    else if (!busy && stateTimer.IsRunning())
+        stateTimer.Stop();
 }
 
 void WindowInstrument::fillMidiMenu(wxMenu* menu, int firstSourceId, int noSourceId)

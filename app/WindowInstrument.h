@@ -10,6 +10,7 @@
 // The window losing the focus lets go of every key.
 
 #include "ComputerKeyboard.h"
+#include "InstrumentSettings.h"
 #include "InstrumentPlayer.h"
 #include "MidiInputs.h"
 #include "NoteRender.h"
@@ -53,6 +54,12 @@ public:
     void fillMidiMenu(wxMenu* menu, int firstSourceId, int noSourceId);
     void chooseMidiSource(int index);  // -1: none
 
+    // Sound > Instrument Settings: heard at once; kept also writes them to
+    // the program's settings.
+    const InstrumentSettings& settings() const { return chosen; }
+    void trySettings(const InstrumentSettings& settings);
+    void keepSettings(const InstrumentSettings& settings);
+
     const ComputerKeyboard& keyboard() const { return keys; }
     // The line the status bar shows now.
     wxString stateText() const;
@@ -64,6 +71,11 @@ private:
     bool ensureSound();
     void play(int note, bool on);
     void showState();
+    // While anything sounds, waits or is held, the status bar and the piano
+    // look at the instrument every tenth of a second; in between, only a
+    // change the instrument reports wakes them.
+    void pollWhileBusy();
+    void applySettings();
     // Renders the notes of the two rows of keys before they are pressed.
     void prepareKeys();
     bool isTyping() const;
@@ -76,6 +88,7 @@ private:
     InstrumentPlayer player;
     MidiInputs midi;
     NoteDesign design;  // what the instrument plays, also before it starts
+    InstrumentSettings chosen;
     std::vector<std::string> listedSources;
     bool keysOn = false;
     // When the device last refused to start, if it did since it last ran.

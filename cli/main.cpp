@@ -48,7 +48,7 @@ struct Options {
     std::optional<std::string> format;
     std::optional<std::string> note;
     std::optional<std::string> instrument;
-    std::string keys = "C1-C7";
+    std::string keys = keyRangeText(everyMidiKey);
     int step = 1;
     std::optional<int> rate;
     std::optional<double> hold;
@@ -153,7 +153,7 @@ void addOptions(CLI::App& app, Options& options)
                                       "a SoundFont (.sf2) or an SFZ map with a folder of WAV files (.sfz)")
                            ->type_name("FILE.sf2|FILE.sfz")
                            ->excludes("--note");
-    app.add_option("--keys", options.keys, "The instrument's keys, lowest to highest (default C1-C7)")
+    app.add_option("--keys", options.keys, "The instrument's keys, lowest to highest (default C-1-G9: every MIDI note)")
         ->type_name("LOW-HIGH")
         ->needs(instrument);
     app.add_option("--step", options.step,

@@ -10,8 +10,6 @@
 namespace {
 
 constexpr std::size_t eventsPerSource = 1024;
-// How often the worker looks for samples to free when nothing wakes it.
-constexpr auto idleWake = std::chrono::milliseconds(50);
 // How long the worker waits for the audio thread to take a sample when its
 // queue is full.
 constexpr auto queueFullWait = std::chrono::milliseconds(5);
@@ -64,6 +62,17 @@ void LiveInstrument::setDesign(const NoteDesign& newDesign)
 void LiveInstrument::setReleaseSeconds(double seconds)
 {
     releaseSeconds.store(seconds);
+}
+
+void LiveInstrument::setOutputGain(float gain)
+{
+    outputGain.store(gain, std::memory_order_relaxed);
+}
+
+void LiveInstrument::setChangeHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> guard(handlerLock);
+    changeHandler = std::move(handler);
 }
 
 void LiveInstrument::send(Source source, const unsigned char* message, std::size_t size)
@@ -135,20 +144,40 @@ void LiveInstrument::takeNewDesign()
 void LiveInstrument::process(float* out, int frames)
 {
     takeNewDesign();
+    bool installed = false;
     while (std::optional<const NoteSample*> sample = installs.pop()) {
         takeNewDesign();
         engine.install(*sample);
+        installed = true;
     }
     engine.setReleaseSeconds(releaseSeconds.load(std::memory_order_relaxed));
+    engine.setOutputGain(outputGain.load(std::memory_order_relaxed));
     for (auto& queue : events)
         while (std::optional<Event> event = queue->pop())
             engine.handleMidi(event->bytes, 3);
     engine.render(out, frames);
-    sounding.store(engine.soundingNotes());
+    // A change wakes the worker: it renders what now waits, frees what an
+    // install replaced or a voice that ended let go of, and tells the owner.
+    const std::bitset<VoiceEngine::noteCount> nowSounding = engine.soundingNotes();
     const std::bitset<VoiceEngine::noteCount> nowWaiting = engine.waitingNotes();
-    if (nowWaiting != waiting.load())
-        wake.release();
+    const bool changed = nowSounding != sounding.load() || nowWaiting != waiting.load();
+    sounding.store(nowSounding);
     waiting.store(nowWaiting);
+    if (changed || installed)
+        wake.release();
+}
+
+void LiveInstrument::reportChange()
+{
+    const auto nowSounding = sounding.load();
+    const auto nowWaiting = waiting.load();
+    if (nowSounding == reportedSounding && nowWaiting == reportedWaiting)
+        return;
+    reportedSounding = nowSounding;
+    reportedWaiting = nowWaiting;
+    std::lock_guard<std::mutex> guard(handlerLock);
+    if (changeHandler)
+        changeHandler();
 }
 
 void LiveInstrument::work()
@@ -160,8 +189,9 @@ void LiveInstrument::work()
     std::shared_ptr<const NoteDesign> current;
     std::unique_ptr<NoteRenderer> renderer;
     while (!stopping.load()) {
-        (void)wake.try_acquire_for(idleWake);
+        wake.acquire();
         freeRetired();
+        reportChange();
         long id = 0;
         {
             std::lock_guard<std::mutex> guard(designLock);

@@ -16,6 +16,9 @@
 // - After setDesign() every note is stale: the same plan renders them again
 //   for the new design, and the next press plays the new sound.
 // - The owner stops the audio (no more process() calls) before destroying it.
+// - Nothing runs while nothing happens: the worker sleeps until an event, an
+//   edit or a change in what sounds wakes it, so an idle instrument costs
+//   only its audio blocks.
 
 #include "AtomicNotes.h"
 #include "NotePlan.h"
@@ -27,6 +30,7 @@
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -54,6 +58,14 @@ public:
     // plays. A design equal to the current one changes nothing.
     void setDesign(const NoteDesign& design);
     void setReleaseSeconds(double seconds);
+    // The output gain, reached over VoiceEngine::gainGlideSeconds so that it
+    // never clicks; 1 plays the voices at their own level. Any thread.
+    void setOutputGain(float gain);
+    // Called on the worker's thread (never the audio thread) soon after the
+    // notes sounding or waiting change, with no call while nothing changes;
+    // null for none. Once this returns, the handler given before is never
+    // called again.
+    void setChangeHandler(std::function<void()> handler);
 
     // One MIDI message (up to three bytes), from the source's own thread.
     void send(Source source, const unsigned char* message, std::size_t size);
@@ -92,6 +104,7 @@ private:
     void handOver(std::unique_ptr<NoteSample> sample, long designId);
     void freeRetired();
     void takeNewDesign();
+    void reportChange();
 
     const int outputRate;
     VoiceEngine engine;
@@ -105,6 +118,12 @@ private:
     std::vector<int> preparedNotes;          // under designLock
     std::atomic<long> designId{1};
     std::atomic<double> releaseSeconds{VoiceEngine::defaultReleaseSeconds};
+    std::atomic<float> outputGain{1.0f};
+
+    std::mutex handlerLock;  // the worker's and the owner's
+    std::function<void()> changeHandler;  // under handlerLock
+    std::bitset<VoiceEngine::noteCount> reportedSounding;  // the worker's
+    std::bitset<VoiceEngine::noteCount> reportedWaiting;   // the worker's
 
     NotePlan plan;  // the worker's
     std::array<std::atomic<long>, VoiceEngine::noteCount> readyFor{};  // design id handed to the voices

@@ -15,3 +15,9 @@ inline float velocityGain(int velocity)
     const float share = static_cast<float>(std::clamp(velocity, 0, fullVelocity)) / fullVelocity;
     return share * share;
 }
+
+// The velocity the window's computer keys strike at unless set otherwise:
+// eight notes of any example design at it, struck or held together, stay
+// below full scale even where every note's peak meets the others' (the sum
+// of the eight loudest notes' peaks, 7.5 for the pad, times 0.12 is 0.90).
+constexpr int chordVelocity = 44;

@@ -1,5 +1,7 @@
 #include "PianoLayout.h"
 
+#include <algorithm>
+
 namespace {
 
 // The white key that each pitch class stands on, or, for a black key, the
@@ -45,4 +47,13 @@ int PianoLayout::noteAt(int x, int y) const
             return note;
     }
     return -1;
+}
+
+int firstNoteShowing(int first, int octaves, int low, int high)
+{
+    const int span = 12 * octaves;
+    if (low >= first && high < first + span)
+        return first;
+    const int lastFirst = std::max(0, (128 - span) / 12 * 12);
+    return std::clamp(low / 12 * 12, 0, lastFirst);
 }

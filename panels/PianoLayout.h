@@ -26,3 +26,9 @@ struct PianoLayout {
 };
 
 bool isBlackKey(int note);
+
+// The first C of a view of `octaves` octaves from `first` that shows
+// low..high: `first` itself while it does, else the C at or below low, held
+// so that the view stays within MIDI's notes 0 to 127 (the top of a range
+// above B8 then falls outside it).
+int firstNoteShowing(int first, int octaves, int low, int high);

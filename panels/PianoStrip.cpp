@@ -1,6 +1,10 @@
 #include "PianoStrip.h"
 
+#include "NoteName.h"
+
 #include <wx/dcbuffer.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -8,6 +12,12 @@ const wxColour whiteKey(255, 255, 255);
 const wxColour blackKey(30, 30, 30);
 const wxColour litKey(90, 150, 230);
 const wxColour keyEdge(120, 120, 120);
+// The computer keys' range: white keys tinted, black keys lighter, a band on top.
+const wxColour whiteKeyInRange(255, 236, 204);
+const wxColour blackKeyInRange(90, 70, 50);
+const wxColour rangeMark(230, 140, 40);
+// Between a C's name and the bottom of its key.
+constexpr int labelMargin = 3;
 
 }  // namespace
 
@@ -30,6 +40,63 @@ PianoLayout PianoStrip::layout() const
     return {firstNote, octaves, size.x, size.y};
 }
 
+void PianoStrip::showKeysRange(int low, int high)
+{
+    if (low == keysLow && high == keysHigh)
+        return;
+    keysLow = low;
+    keysHigh = high;
+    if (low >= 0)
+        firstNote = firstNoteShowing(firstNote, octaves, low, high);
+    Refresh();
+}
+
+wxColour PianoStrip::labelColour()
+{
+    return {90, 90, 90};
+}
+
+wxFont PianoStrip::labelFont() const
+{
+    return GetFont().Smaller();
+}
+
+std::vector<PianoStrip::Label> PianoStrip::labels() const
+{
+    const PianoLayout keys = layout();
+    const wxFont font = labelFont();
+    std::vector<Label> shown;
+    for (int note = keys.firstNote; note <= keys.lastNote(); note += 12) {
+        const PianoKey key = keys.key(note);
+        const wxString text = wxString::FromUTF8(noteName(note));
+        wxSize extent;
+        GetTextExtent(text, &extent.x, &extent.y, nullptr, nullptr, &font);
+        const int left = (key.left + key.right + 1 - extent.x) / 2;
+        shown.push_back({note, text, wxRect(left, key.bottom - labelMargin - extent.y, extent.x, extent.y)});
+    }
+    return shown;
+}
+
+wxRect PianoStrip::keysRangeMark() const
+{
+    const PianoLayout keys = layout();
+    const int low = std::max(keysLow, keys.firstNote);
+    const int high = std::min(keysHigh, keys.lastNote());
+    if (keysLow < 0 || low > high)
+        return {};
+    const int left = keys.key(low).left;
+    return {left, 0, keys.key(high).right + 1 - left, markHeight};
+}
+
+wxColour PianoStrip::keyColour(int note, bool black) const
+{
+    if (isLit(note))
+        return litKey;
+    if (isInKeysRange(note))
+        return black ? blackKeyInRange : whiteKeyInRange;
+    return black ? blackKey : whiteKey;
+}
+
 void PianoStrip::showSounding(const std::bitset<128>& notes)
 {
     if (notes == sounding)
@@ -50,10 +117,19 @@ void PianoStrip::onPaint(wxPaintEvent&)
             const PianoKey key = keys.key(note);
             if (key.black != black)
                 continue;
-            const bool lit = isLit(note);
-            dc.SetBrush(wxBrush(lit ? litKey : (black ? blackKey : whiteKey)));
+            dc.SetBrush(wxBrush(keyColour(note, black)));
             dc.DrawRectangle(key.left, 0, key.right - key.left + (black ? 0 : 1), key.bottom);
         }
+    dc.SetFont(labelFont());
+    dc.SetTextForeground(labelColour());
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    for (const Label& label : labels())
+        dc.DrawText(label.text, label.place.GetTopLeft());
+    if (const wxRect mark = keysRangeMark(); !mark.IsEmpty()) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(rangeMark));
+        dc.DrawRectangle(mark);
+    }
 }
 
 void PianoStrip::hold(int note)

@@ -45,11 +45,6 @@ float heldTo(float value, float lowest, float highest, float fallback)
     return std::isfinite(value) ? std::clamp(value, lowest, highest) : fallback;
 }
 
-float gainOfDecibels(float decibels)
-{
-    return std::pow(10.0f, decibels / 20.0f);
-}
-
 // Frees a path the host's state features returned.
 void freePath(const LV2_Feature* const* features, char* path)
 {

@@ -14,6 +14,7 @@
 #include "DesignWorker.h"
 #include "PluginUris.h"
 #include "NotePlan.h"
+#include "OutputLevel.h"
 #include "VoiceEngine.h"
 #include "WorkMessages.h"
 
@@ -31,8 +32,8 @@ public:
     enum Port : std::uint32_t { controlPort, notifyPort, outPort, levelPort, releasePort, transposePort, freewheelPort };
 
     // The controls' ranges, as the plugin's description states them.
-    static constexpr float minLevelDb = -60.0f;
-    static constexpr float maxLevelDb = 12.0f;
+    static constexpr float minLevelDb = lowestLevelDb;
+    static constexpr float maxLevelDb = highestLevelDb;
     static constexpr float minReleaseSeconds = 0.001f;
     static constexpr float maxReleaseSeconds = 5.0f;
     static constexpr float maxTranspose = 24.0f;

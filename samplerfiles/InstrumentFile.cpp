@@ -55,3 +55,16 @@ bool writeInstrumentFile(const fs::path& path, const SamplerInstrument& instrume
         return writeSfz(path, instrument, progress);
     return writeSoundFont(path, instrument, progress);
 }
+
+std::uintmax_t instrumentFileBytes(const fs::path& path, InstrumentFormat format)
+{
+    std::error_code error;
+    std::uintmax_t bytes = fs::is_regular_file(path, error) ? fs::file_size(path, error) : 0;
+    if (format != InstrumentFormat::sfz)
+        return error ? 0 : bytes;
+    const fs::path folder = path.parent_path() / sfzFolderName(path.stem().string());
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        if (entry.is_regular_file(error))
+            bytes += entry.file_size(error);
+    return bytes;
+}

@@ -5,6 +5,7 @@
 
 #include "ReplaceFile.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string_view>
@@ -50,3 +51,7 @@ InstrumentFileChoice chooseInstrumentFile(const std::filesystem::path& path, Ins
 // when cancelled through progress. Throws FileError.
 bool writeInstrumentFile(const std::filesystem::path& path, const SamplerInstrument& instrument,
                          InstrumentFormat format, const InstrumentProgress* progress = nullptr);
+
+// How many bytes an instrument written there takes: the SoundFont, or the
+// SFZ map with every file of its samples' folder. 0 for nothing there.
+std::uintmax_t instrumentFileBytes(const std::filesystem::path& path, InstrumentFormat format);

@@ -17,6 +17,12 @@ struct KeyRange {
     int high = 0;
 };
 
+// What an instrument samples unless told otherwise: every MIDI note, C-1 to
+// G9, as the live instrument plays every one (the computer keys reach all of
+// them, and a MIDI keyboard or a sequencer may send any), so that no key a
+// sampler is sent stays silent where the live instrument sounds.
+constexpr KeyRange everyMidiKey{0, 127};
+
 // The keys low..high play the sample rendered at root.
 struct KeyZone {
     int root = 0;

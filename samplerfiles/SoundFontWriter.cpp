@@ -153,23 +153,32 @@ std::string presetList(const SamplerInstrument& instrument)
     std::string phdr, pbag, pgen, inst, ibag, igen, shdr;
     const std::string terminalModulator(10, '\0');
 
-    // One preset, bank 0 program 0, of one zone: the instrument.
-    putRecordName(phdr, instrument.name);
-    put16(phdr, 0);
-    put16(phdr, 0);
-    put16(phdr, 0);
-    put32(phdr, 0);
-    put32(phdr, 0);
-    put32(phdr, 0);
+    // Two presets of one zone each, both the instrument: program 0 of bank
+    // 0, which every channel plays, and program 0 of the percussion bank
+    // 128, which players give the drum channel (MIDI channel 10), so that
+    // the instrument sounds on every channel as the live instrument does.
+    constexpr std::uint16_t percussionBank = 128;
+    const std::uint16_t banks[] = {0, percussionBank};
+    std::uint16_t bag = 0;
+    for (const std::uint16_t bank : banks) {
+        putRecordName(phdr, instrument.name);
+        put16(phdr, 0);    // program
+        put16(phdr, bank);
+        put16(phdr, bag);  // its zones from this bag on
+        put32(phdr, 0);
+        put32(phdr, 0);
+        put32(phdr, 0);
+        put16(pbag, bag);  // its generators from this one on
+        put16(pbag, 0);
+        putGenerator(pgen, instrumentIndex, 0);
+        ++bag;
+    }
     putRecordName(phdr, "EOP");
     phdr.append(2 + 2, '\0');
-    put16(phdr, 1);
+    put16(phdr, bag);
     phdr.append(3 * 4, '\0');
+    put16(pbag, bag);
     put16(pbag, 0);
-    put16(pbag, 0);
-    put16(pbag, 1);
-    put16(pbag, 0);
-    putGenerator(pgen, instrumentIndex, 0);
     pgen.append(4, '\0');
 
     putRecordName(inst, instrument.name);

@@ -1,7 +1,8 @@
 #pragma once
 
-// SoundFont 2.01 files: one preset of one instrument whose zones play the
-// sampled notes, in a RIFF "sfbk" file of three lists:
+// SoundFont 2.01 files: one instrument whose zones play the sampled notes,
+// as two presets, program 0 of bank 0 and of the percussion bank 128, so
+// that it sounds on every MIDI channel, the drum channel too; in a RIFF "sfbk" file of three lists:
 //   INFO  ifil (version 2.01), isng ("EMU8000"), INAM (the name), ICMT, ISFT
 //   sdta  smpl: every sample as 16-bit little-endian values, each followed
 //         by the 46 zero values the format asks for

@@ -9,7 +9,7 @@ set -euo pipefail
 
 build_packages=(
   build-essential cmake pkg-config ccache
-  libwxgtk3.2-dev portaudio19-dev libasound2-dev libjack-jackd2-dev libsndfile1-dev libcli11-dev
+  libwxgtk3.2-dev libgtk-3-dev portaudio19-dev libasound2-dev libjack-jackd2-dev libsndfile1-dev libcli11-dev
   libsoxr-dev librtmidi-dev lv2-dev libfftw3-dev
 )
 test_packages=(

@@ -9,15 +9,19 @@
 #include "SoundMeasures.h"
 #include "SpectrumProbe.h"
 #include "SoundModel.h"
+#include "VelocityLaw.h"
 
 #include <gtest/gtest.h>
+
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -385,4 +389,36 @@ TEST(Examples, TheManualDescribesEachAndEachClaimIsMeasured)
         measured.insert(claim.file);
     EXPECT_EQ(described, examplesInFolder());
     EXPECT_EQ(measured, examplesInFolder());
+}
+
+// The window's keys strike at chordVelocity so that a chord of eight notes
+// of any example never reaches full scale, however its notes line up: the
+// eight loudest notes of the whole MIDI range, each at its own peak (its
+// second and its sustain loop), add up to less than full scale. Measured at
+// the rate a JACK or PipeWire server runs at.
+TEST(Examples, EightNotesAtTheKeysVelocityStayBelowFullScale)
+{
+    constexpr int rate = 48000;
+    const std::set<std::string> files = examplesInFolder();
+    std::vector<std::future<double>> sums;
+    for (const std::string& file : files)
+        sums.push_back(std::async(std::launch::async, [file] {
+            const NoteDesign design = noteDesignOf(readPatchFile(fs::path(EXAMPLES_DIR) / file));
+            NoteRenderer renderer(design, rate);
+            std::vector<float> peaks;
+            for (int note = 0; note <= 127; ++note) {
+                const auto sample = makeNoteSample(renderer, note, 0);
+                float peak = 0.0f;
+                for (const float value : sample->samples)
+                    peak = std::max(peak, std::fabs(value));
+                peaks.push_back(peak);
+            }
+            std::sort(peaks.rbegin(), peaks.rend());
+            return std::accumulate(peaks.begin(), peaks.begin() + 8, 0.0);
+        }));
+    auto file = files.begin();
+    for (auto& sum : sums) {
+        const double loudest = sum.get() * velocityGain(chordVelocity);
+        EXPECT_LT(loudest, 0.95) << *file++ << ": eight notes at velocity " << chordVelocity;
+    }
 }

@@ -165,13 +165,15 @@ TEST_F(RendererTest, AnInstrumentHoldsTheNotesAsAHeldKeyPlaysThemAtItsRate)
     EXPECT_NE(font.find(c3), std::string::npos) << "C3's second as a held key plays it";
 
     // A design with no file of its own takes the instrument's name; the
-    // keys are C1 to C7 unless given, every one of them sampled.
+    // keys are every MIDI note, C-1 to G9, unless given, every one of them
+    // sampled.
     ASSERT_EQ(render("--pitch 220 --instrument " + at("pad.sf2") + " --rate 22050").status, 0);
     const std::string pad = fileBytes(at("pad.sf2"));
-    EXPECT_NE(pad.find(std::string("pad C1\0", 7)), std::string::npos);
-    EXPECT_NE(pad.find(std::string("pad C7\0", 7)), std::string::npos);
-    EXPECT_GT(pad.size(), 73 * 2 * (22050u * 5 / 4 + 46)) << "a second and a sustain loop of at least a quarter";
-    EXPECT_LT(pad.size(), 74 * 2 * (22050u * 2 + 700 + 46));
+    EXPECT_NE(pad.find(std::string("pad C-1\0", 8)), std::string::npos);
+    EXPECT_NE(pad.find(std::string("pad G9\0", 7)), std::string::npos);
+    // The notes from F9 up keep no partial below half the rate: a second of silence each.
+    EXPECT_GT(pad.size(), 125 * 2 * (22050u * 5 / 4 + 46)) << "a second and a sustain loop of at least a quarter";
+    EXPECT_LT(pad.size(), 129 * 2 * (22050u * 2 + 700 + 46));
 }
 
 TEST_F(RendererTest, AHeldNoteLastsItsHoldAndItsReleaseAtItsRate)

@@ -170,7 +170,8 @@ TEST_F(Form, TheMenusReadAsTheClassicProgramsDo)
     };
     wxMenuBar* menus = mainFrame()->GetMenuBar();
     EXPECT_EQ(labels(menus->GetMenu(0)),
-              (std::vector<wxString>{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...", "&Export Sound...",
+              (std::vector<wxString>{"&New\tCtrl+N", "&Open...\tCtrl+O", "Ex&amples", "&Save\tCtrl+S", "Save &As...",
+                                     "&Export Sound...",
                                      "Export &Instrument...", "-",
                                      "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "-", "Recent File", "-",
                                      "E&xit"}));
@@ -179,7 +180,8 @@ TEST_F(Form, TheMenusReadAsTheClassicProgramsDo)
     EXPECT_EQ(labels(menus->GetMenu(2)), (std::vector<wxString>{"&Toolbar", "&Status Bar"}));
     EXPECT_EQ(labels(menus->GetMenu(3)),
               (std::vector<wxString>{"&Play\tF5", "&Loop\tShift+F5", "&Stop\tEsc", "-", "Play &Keys\tCtrl+K",
-                                     "Octave &Down\tCtrl+Down", "Octave &Up\tCtrl+Up", "&MIDI Input"}));
+                                     "Octave &Down\tCtrl+Down", "Octave &Up\tCtrl+Up", "&MIDI Input",
+                                     "&Instrument Settings..."}));
     EXPECT_TRUE(menus->FindItem(ID_SOUND_PLAY_KEYS)->IsCheckable());
     EXPECT_TRUE(menus->FindItem(ID_SOUND_LOOP)->IsCheckable());
     EXPECT_EQ(menus->FindItem(ID_SOUND_STOP)->GetHelp(), "Stop the sound, or a render on its way");

@@ -11,6 +11,8 @@
 #include "SamplerTestSupport.h"
 #include "SfzWriter.h"
 #include "SoundModel.h"
+#include "VelocityLaw.h"
+#include "WindowInstrument.h"
 #include "Tonalis1Doc.h"
 #include "Tonalis1View.h"
 
@@ -32,8 +34,9 @@ bool holdsSamples(const std::string& wav, const std::vector<std::int16_t>& sampl
     return wav.size() == 44 + 2 * samples.size() && std::memcmp(wav.data() + 44, samples.data(), 2 * samples.size()) == 0;
 }
 
-// The dialog answered as a user would: the type picked, the keys typed, the
-// step picked, then Export pressed; settings it refuses keep it open, and
+// The dialog answered as a user would: the type picked, the design's own
+// rate (22,050 Hz, the last offered), the keys typed, the step picked, then
+// Export pressed; settings it refuses keep it open, and
 // the user then cancels.
 struct DialogShown {
     wxString summary;
@@ -49,6 +52,7 @@ std::function<int(wxDialog&)> answerWith(int type, const char* lowest, const cha
             return static_cast<int>(wxID_CANCEL);
         }
         settings->typeChoice()->SetSelection(type);
+        settings->rateChoice()->SetSelection(static_cast<int>(std::size(instrumentRates)) - 1);
         settings->lowestKeyBox()->SetValue(lowest);
         settings->highestKeyBox()->SetValue(highest);
         settings->stepChoice()->SetSelection(step - 1);
@@ -171,4 +175,50 @@ TEST_F(ExportInstrument, KeysThatMakeNoRangeSayWhyAndNothingIsAsked)
         EXPECT_EQ(dialogs().messages[0], wxString::FromUTF8(c.message));
         EXPECT_FALSE(view->isExportingInstrument());
     }
+}
+
+// What the dialog offers first: every MIDI key at 44,100 Hz, the other
+// rates beside it; what is chosen is what is written, with the release of
+// Instrument Settings, and the status bar says what was written.
+TEST_F(ExportInstrument, EveryKeyAtTheRateChosenWithTheReleaseSetAndTheStatusBarSaysWhatWasWritten)
+{
+    const InstrumentExportDialog offered(mainFrame(), InstrumentExportSettings{});
+    EXPECT_EQ(offered.lowestKeyBox()->GetValue(), "C-1");
+    EXPECT_EQ(offered.highestKeyBox()->GetValue(), "G9");
+    EXPECT_EQ(offered.rateChoice()->GetStringSelection(), "44,100 Hz");
+    std::vector<wxString> rates;
+    for (const wxString& rate : offered.rateChoice()->GetStrings())
+        rates.push_back(rate);
+    EXPECT_EQ(rates, (std::vector<wxString>{"44,100 Hz", "48,000 Hz", "96,000 Hz", "22,050 Hz (the design's own)"}));
+    EXPECT_EQ(offered.summaryLine()->GetLabel(), "128 notes, one second each");
+
+    view->liveInstrument().keepSettings({0.0, 0.5, chordVelocity});
+    const Patch design = capturePatch(view->pitch);
+    const fs::path folder = freshFolder("instrument-rate");
+    dialogs().otherDialog = [](wxDialog& dialog) {
+        auto* settings = dynamic_cast<InstrumentExportDialog*>(&dialog);
+        settings->typeChoice()->SetSelection(1);
+        settings->rateChoice()->SetSelection(1);  // 48,000 Hz
+        settings->lowestKeyBox()->SetValue("A3");
+        settings->highestKeyBox()->SetValue("C4");
+        return static_cast<int>(settings->Validate() ? wxID_OK : wxID_CANCEL);
+    };
+    dialogs().filePaths = {wxString((folder / "pad.sfz").string())};
+    runCommand(ID_FILE_EXPORT_INSTRUMENT);
+    ASSERT_TRUE(waitForTheExport(view));
+    view->liveInstrument().keepSettings({});
+    // The mouse leaves the panel it was over: the status bar's first pane
+    // has nothing else to show.
+    sendMouse(view->spectrumPanel, wxEVT_LEAVE_WINDOW, -1, -1, false);
+    for (int root = 57; root <= 60; ++root) {
+        const std::string wav = fileBytes(folder / "pad" / sfzSampleFileName(root));
+        EXPECT_TRUE(holdsSamples(wav, notePlayed(design, root, 48000, 0.5).samples)) << root;
+    }
+    const std::string map = fileBytes(folder / "pad.sfz");
+    EXPECT_NE(map.find("ampeg_release=0.5 "), std::string::npos) << map;
+    std::uintmax_t bytes = fs::file_size(folder / "pad.sfz");
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder / "pad"))
+        bytes += entry.file_size();
+    EXPECT_EQ(mainFrame()->GetStatusBar()->GetStatusText(0),
+              wxString::Format("Exported pad.sfz: 4 samples, %.1f MB", static_cast<double>(bytes) / 1e6));
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -83,4 +85,67 @@ TEST(LiveInstrument, NotesPlayedBeforeAnEditAreReadyAgainWithoutAPress)
     }
     EXPECT_TRUE(allReady());
     EXPECT_FALSE(instrument.isReady(61));
+}
+
+// The output level glides to a new gain over 10 ms, and the owner hears of
+// each change in what sounds (a strike, a note that ends) on the worker's
+// thread, and of nothing while nothing changes: an idle instrument wakes no
+// one.
+TEST(LiveInstrument, TheLevelGlidesAndTheOwnerHearsOfEveryChangeAndOfNothingElse)
+{
+    constexpr int rate = 22050;
+    LiveInstrument instrument(rate);
+    const NoteDesign design = noteDesignOf(seriesPatch(220.0f));
+    instrument.setDesign(design);
+    std::atomic<int> changes{0};
+    std::atomic<bool> onAudioThread{false};
+    const std::thread::id audio = std::this_thread::get_id();
+    instrument.setChangeHandler([&] {
+        changes.fetch_add(1);
+        if (std::this_thread::get_id() == audio)
+            onAudioThread.store(true);
+    });
+    const auto waitForChange = [&](int from) {
+        for (int i = 0; i < 2000 && changes.load() == from; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return changes.load() > from;
+    };
+
+    instrument.noteOn(Source::keys, 69, 127);
+    const std::vector<float> heard = playUntilHeard(instrument, 2048);
+    ASSERT_EQ(heard.size(), 2048u);
+    EXPECT_TRUE(waitForChange(0)) << "the strike reported";
+    // Held, nothing changes: once the strike's reports are in (its wait for
+    // the sound, then its start), none however many blocks run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int afterStrike = changes.load();
+    std::vector<float> block(256);
+    for (int i = 0; i < 40; ++i)
+        instrument.process(block.data(), 256);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(changes.load(), afterStrike);
+
+    // Down 6 dB: the first block glides there over 10 ms (221 frames), in
+    // steps too small to click, then the voice plays at half its gain.
+    const auto sample = makeNoteSample(design, 69, rate, 0);
+    const std::size_t at = 2048 + 40 * 256;
+    instrument.setOutputGain(0.5f);
+    std::vector<float> glide(512);
+    instrument.process(glide.data(), 512);
+    const int glideFrames = static_cast<int>(std::lround(VoiceEngine::gainGlideSeconds * rate));
+    for (int k = 0; k < 512; ++k) {
+        const float source = sample->samples[at + static_cast<size_t>(k)];
+        const float gain = glide[static_cast<size_t>(k)] / source;
+        if (std::fabs(source) < 0.05f)
+            continue;
+        const float meant = k >= glideFrames ? 0.5f : 1.0f - 0.5f * static_cast<float>(k + 1) / glideFrames;
+        ASSERT_NEAR(gain, meant, k >= glideFrames ? 1e-5f : 1e-3f) << "frame " << k;
+    }
+
+    instrument.noteOff(Source::keys, 69);
+    std::vector<float> release(rate / 10);
+    instrument.process(release.data(), rate / 10);
+    EXPECT_TRUE(waitForChange(afterStrike)) << "the end of the note reported";
+    EXPECT_FALSE(onAudioThread.load());
+    instrument.setChangeHandler(nullptr);
 }

@@ -255,6 +255,27 @@ TEST(PianoLayout, KeysTileTheStripAndBlackKeysLieOverTheGaps)
     EXPECT_EQ(piano.noteAt(10, 56), -1);
 }
 
+// The strip's view follows the computer keys' two octaves: it stays while
+// they show, else starts at the C below them, kept within MIDI's notes.
+TEST(PianoLayout, TheViewMovesByOctavesOnlyToShowTheKeysRange)
+{
+    struct Case {
+        int first, low, high, shown;
+    };
+    const Case cases[] = {
+        {36, 48, 71, 36},    // C3-B4 on C2-B6: stays
+        {36, 72, 95, 36},    // C5-B6: its top is B6
+        {36, 84, 107, 60},   // C6-B7: as high as the view goes, C4-B8
+        {60, 72, 95, 60},    // back down, still in view: stays
+        {60, 24, 47, 24},    // C1-B2: from C1
+        {36, 0, 23, 0},      // C-1-B0
+        {36, 108, 127, 60},  // C8-G9: the top of MIDI lies above B8
+        {36, 61, 61, 36},    // one key
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(firstNoteShowing(c.first, 5, c.low, c.high), c.shown) << c.low << "-" << c.high << " on " << c.first;
+}
+
 TEST(WaveformColumns, ThePathCoversEachRunAndStepsAlongARowBothRunsHold)
 {
     // Each run reaches a row of the one before, as waveformColumns makes them.

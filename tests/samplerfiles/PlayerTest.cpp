@@ -29,6 +29,7 @@ struct MidiNote {
     int velocity;
     double on;   // seconds
     double off;
+    int channel = 0;  // 9 is MIDI channel 10, the drums
 };
 
 void putVariableLength(std::string& out, std::uint32_t value)
@@ -54,9 +55,10 @@ std::string midiFile(const std::vector<MidiNote>& notes)
     std::vector<std::pair<std::uint32_t, std::string>> events;
     for (const MidiNote& note : notes) {
         events.push_back({static_cast<std::uint32_t>(std::lround(note.on * 1000)),
-                          std::string{'\x90', static_cast<char>(note.key), static_cast<char>(note.velocity)}});
+                          std::string{static_cast<char>(0x90 | note.channel), static_cast<char>(note.key),
+                                      static_cast<char>(note.velocity)}});
         events.push_back({static_cast<std::uint32_t>(std::lround(note.off * 1000)),
-                          std::string{'\x80', static_cast<char>(note.key), '\0'}});
+                          std::string{static_cast<char>(0x80 | note.channel), static_cast<char>(note.key), '\0'}});
     }
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string track = std::string("\0\xFF\x51\x03", 4) + bigEndian(1000000, 3);
@@ -100,14 +102,14 @@ bool installed(const char* program)
     return std::system((std::string("command -v ") + program + " >/dev/null").c_str()) == 0;
 }
 
-// What fluidsynth says that is not its note about the drum channel, which
-// finds no drum kit in a font of one preset.
+// What fluidsynth says: nothing, for a font it reads whole and that has a
+// preset for every channel, the drum channel's bank 128 included.
 std::string complaintsOf(const std::string& err)
 {
     std::string complaints;
     std::istringstream lines(err);
     for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line != "fluidsynth: warning: No preset found on channel 9 [bank=128 prog=0]")
+        if (!line.empty())
             complaints += line + "\n";
     return complaints;
 }
@@ -282,7 +284,7 @@ TEST_F(PlayerTest, Sf2dumpReadsEveryZoneWithItsKeysRootAndSampleRate)
     EXPECT_NE(dump.out.find("Bank Name: tone\n"), std::string::npos);
     EXPECT_NE(dump.out.find("Samples (" + std::to_string(zones.size()) + ")"), std::string::npos);
     EXPECT_NE(dump.out.find("Instruments (1)"), std::string::npos);
-    EXPECT_NE(dump.out.find("Presets (1)"), std::string::npos);
+    EXPECT_NE(dump.out.find("Presets (2)"), std::string::npos) << "bank 0 and the drums' bank 128";
 
     // sf2dump's lines: "\ttone C1 (Depth: 16, SampleRate: 22050, Pitch: 24, Pitch Correction: 0 )", and
     // for each region "Sample: tone C1, Fine Tune: 0, Overriding Root Key: 24" with "Key range=24-25"
@@ -360,4 +362,48 @@ TEST_F(PlayerTest, FluidsynthHoldsAnExportedNoteAsTheLiveInstrumentDoes)
             }
         }
     }
+}
+
+// An instrument exported as Export Instrument offers it first, every MIDI
+// key at 44,100 Hz, sounds in fluidsynth on every key from C-1 to G9 at its
+// pitch, and on MIDI channel 10, the drum channel, as on channel 1.
+TEST_F(PlayerTest, AnExportOfTheDefaultRangeSoundsOnEveryKeyAndOnTheDrumChannel)
+{
+    constexpr int playRate = instrumentRates[0];
+    const std::optional<SamplerInstrument> instrument =
+        renderInstrument(endingTone(), "tone", everyMidiKey, 1, nullptr, {playRate, 0.03});
+    const fs::path font = folder / "every-key.sf2";
+    ASSERT_TRUE(writeInstrumentFile(font, *instrument, InstrumentFormat::soundFont2));
+    std::vector<MidiNote> song;
+    for (int key = everyMidiKey.low; key <= everyMidiKey.high; ++key)
+        song.push_back({key, 127, 0.1 + 0.3 * key, 0.1 + 0.3 * key + 0.25});
+    const double drums = 0.1 + 0.3 * 128;
+    song.push_back({60, 127, drums, drums + 0.5, 9});
+    song.push_back({60, 127, drums + 0.6, drums + 1.1, 0});
+    song.push_back({33, 127, drums + 1.2, drums + 1.7, 9});
+    const std::vector<float> sound = playedByFluidsynth(font, song, folder, playRate);
+    ASSERT_FALSE(sound.empty());
+
+    const auto frame = [](double seconds) { return static_cast<std::size_t>(seconds * playRate); };
+    const auto level = [&](double from, double to) {
+        double sum = 0.0;
+        for (std::size_t k = frame(from); k < frame(to) && k < sound.size(); ++k)
+            sum += static_cast<double>(sound[k]) * sound[k];
+        return std::sqrt(sum / static_cast<double>(frame(to) - frame(from)));
+    };
+    const auto cents = [&](const MidiNote& note) {
+        const double hz = crossingRate(sound, playRate, static_cast<int>(frame(note.on + 0.05)),
+                                       static_cast<int>(frame(note.off - 0.01)));
+        return 1200.0 * std::log2(hz / noteFrequency(note.key));
+    };
+    for (const MidiNote& note : song) {
+        SCOPED_TRACE(noteName(note.key) + " on channel " + std::to_string(note.channel + 1));
+        EXPECT_GT(level(note.on + 0.02, note.off), 0.01) << "heard";
+        // Zero crossings count a pitch where a fifth of a second holds ten cycles.
+        if (noteFrequency(note.key) > 50.0) {
+            EXPECT_NEAR(cents(note), 0.0, 2.0);
+        }
+    }
+    const double drumLevel = level(drums + 0.05, drums + 0.45), melodyLevel = level(drums + 0.65, drums + 1.05);
+    EXPECT_NEAR(20.0 * std::log10(drumLevel / melodyLevel), 0.0, 0.1) << "the drum channel as loud as the first";
 }

@@ -122,18 +122,29 @@ TEST(SoundFontFile, IsARiffSoundFontWithEveryListItsTerminalRecordsAndTheExactNo
     const auto phdr = recordsOf(pdta[0], 38), pbag = recordsOf(pdta[1], 4), pmod = recordsOf(pdta[2], 10),
                pgen = recordsOf(pdta[3], 4), inst = recordsOf(pdta[4], 22), ibag = recordsOf(pdta[5], 4),
                imod = recordsOf(pdta[6], 10), igen = recordsOf(pdta[7], 4), shdr = recordsOf(pdta[8], 46);
-    // One preset of one zone that plays the one instrument; no modulators,
-    // so velocity takes the format's default curve.
-    ASSERT_EQ(phdr.size(), 2u);
-    EXPECT_EQ(nameAt(phdr[0]), "bell");
-    EXPECT_EQ(nameAt(phdr[1]), "EOP");
-    EXPECT_EQ(le16(phdr[1], 24), 1u) << "the terminal preset's bag index";
-    EXPECT_EQ(pbag.size(), 2u);
-    EXPECT_EQ(le16(pbag[1], 0), 1u);
+    // Two presets of one zone each that play the one instrument: program 0
+    // of bank 0 and of the percussion bank 128, which the drum channel
+    // plays; no modulators, so velocity takes the format's default curve.
+    ASSERT_EQ(phdr.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(nameAt(phdr[i]), "bell");
+        EXPECT_EQ(le16(phdr[i], 20), 0u) << "program";
+        EXPECT_EQ(le16(phdr[i], 24), i) << "its bag";
+        EXPECT_EQ(le16(pbag[i], 0), i) << "its generator";
+    }
+    EXPECT_EQ(le16(phdr[0], 22), 0u) << "bank";
+    EXPECT_EQ(le16(phdr[1], 22), 128u) << "the percussion bank";
+    EXPECT_EQ(nameAt(phdr[2]), "EOP");
+    EXPECT_EQ(le16(phdr[2], 24), 2u) << "the terminal preset's bag index";
+    ASSERT_EQ(pbag.size(), 3u);
+    EXPECT_EQ(le16(pbag[2], 0), 2u);
     EXPECT_EQ(pdta[2].body, std::string(10, '\0'));
-    ASSERT_EQ(pgen.size(), 2u);
-    EXPECT_EQ(le16(pgen[0], 0), 41u) << "instrument";
-    EXPECT_EQ(pgen[1], std::string(4, '\0'));
+    ASSERT_EQ(pgen.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(le16(pgen[i], 0), 41u) << "instrument";
+        EXPECT_EQ(le16(pgen[i], 2), 0u) << "the one instrument";
+    }
+    EXPECT_EQ(pgen[2], std::string(4, '\0'));
     ASSERT_EQ(inst.size(), 2u);
     EXPECT_EQ(nameAt(inst[0]), "bell");
     EXPECT_EQ(nameAt(inst[1]), "EOI");

@@ -14,14 +14,34 @@
 // is left out, and the mix is normalised by the levels of the partials that
 // are kept, exactly as a design made of them alone.
 //
-// A note is one second at the rate it is played at, rendered by the same
-// arithmetic at every rate: the running time advances by one sample period
-// in single precision, each curve's columns split the second's samples into
-// equal segments (rate / columns of them, the remainder after the last),
-// every gain line runs from the first sample to the last, and the pitch
-// ratio's smoothing keeps its time constant in seconds. At 22050 Hz that is
-// the design's own arithmetic, so a note at the design's fundamental is the
-// design's sound bit for bit.
+// A note is one second at the rate it is played at, by one code path for
+// every rate, whose arithmetic carries the design's to that rate so that
+// everything keeps its time in seconds:
+// - The time axis: the design's running time (a SampleClock ticking at
+//   22050 Hz, drift and all) read at each sample's instant k / rate, on the
+//   straight line between the two ticks around it (RunningTime).
+// - The pitch ratio: the design's ratio track, each column's ratio
+//   followed by the one-pole smoothing per 22050 Hz sample, read at each
+//   instant in the same way; its product with the time's angle is the
+//   track every partial's sine argument multiplies, shared by every note of
+//   the design at that rate (sineScaleTrack).
+// - The curves' columns (the pitch curve's segments, the time envelope's):
+//   each begins at the first sample at or after the instant it begins at
+//   22050 Hz, and the remainder after the last column is the final fade's
+//   (ColumnTiming).
+// - The gain lines: each partial's runs from the note's first sample to its
+//   last, its fade from the last segment sample to the end; the time
+//   envelope's fade from its last column's last sample to the end.
+// - The sine: at 22050 Hz the exact one (std::sin's to the last bit, as the
+//   design's own sound has it); at any other rate the renderer's
+//   single-precision sine (SingleSine.h), within 2.5e-7 of the true one, with
+//   its gain line in single precision: half the cost, and far below the
+//   single-precision phase noise of the running time's angle that every
+//   rate has. It too gives the same bits on every processor.
+// At 22050 Hz every step is the design's own, so a note at the design's
+// fundamental is the design's sound bit for bit. At 48000 Hz a note brought
+// back to 22050 Hz matches its 22050 Hz render within -60 dB of its level
+// below 10 kHz (the tests measure -63.6 to -72 dB).
 //
 // Its second ends faded, as the design's own does, or held (SoundEnding.h),
 // for a note that sustains while its key is down: then every sample before
@@ -96,6 +116,7 @@ private:
 
     const NoteDesign& noteDesign;
     int sampleRate;
+    SineAccuracy accuracy;
     std::vector<double> sharedTrack;
 };
 

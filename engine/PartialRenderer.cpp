@@ -9,6 +9,7 @@
 #include "SampleClock.h"
 #include "SineApproximation.h"
 #include "SineKernels.h"
+#include "SingleSine.h"
 #include "VectorSine.h"
 #include "Wave1.h"
 #include "WorkerThreads.h"
@@ -38,6 +39,10 @@ int chunkLengthFor(int count, int threads)
     const int pieces = threads * std::max(1, static_cast<int>(std::lround(perThread)));
     return std::max(1, (count + pieces - 1) / pieces);
 }
+// The single-precision sine counts a stretch's samples in floats, exactly
+// below 2^24 (SingleSine.h).
+constexpr int singleStretchLimit = 1 << 24;
+
 // Partials rendered over one chunk between two looks at the cancel flag:
 // well under a millisecond of work even on the scalar path.
 constexpr int partialsPerCheck = 64;
@@ -127,7 +132,7 @@ int threadsFor(int samples, size_t partialCount, int requested)
         return static_cast<int>(std::min(static_cast<unsigned>(requested), useful));
     const double work = static_cast<double>(samples) * static_cast<double>(partialCount);
     useful = std::min(useful, static_cast<unsigned>(std::max(1.0, work / workPerAutomaticThread)));
-    return static_cast<int>(std::min(std::max(1u, std::thread::hardware_concurrency()), useful));
+    return std::min(usableCores(), static_cast<int>(useful));
 }
 
 // A copy of the buffer to take once the first `partials` shapes of a render
@@ -145,11 +150,13 @@ struct SavePoint {
 class ChunkedRender {
 public:
     ChunkedRender(std::span<const PartialShape> shapes, const double* sineScale, float* out, int count,
-                  bool accumulate, bool guarded, RenderProgress* progress, int threads, int first = 0)
+                  bool accumulate, bool guarded, RenderProgress* progress, int threads, int first = 0,
+                  SineAccuracy accuracy = SineAccuracy::exact)
         : shapes(shapes), sineScale(sineScale), out(out), first(first), count(count), threads(threads),
           chunkLength(chunkLengthFor(count - first, threads)),
           chunks((count - first + chunkLength - 1) / chunkLength),
           accumulate(accumulate), guarded(guarded), kernel(guarded ? nullptr : sineKernelOf(activeSineVariant())),
+          single(accuracy == SineAccuracy::single && !guarded && count < singleStretchLimit),
           progress(progress), largestScale(largestScalePerChunk())
     {
     }
@@ -215,9 +222,19 @@ private:
     {
         if (begin >= end)
             return;
+        const double largest = largestScale[(begin - first) / chunkLength];
+        if (single && largest * std::fabs(freq) * invPi <= largestSingleArgument) {
+            const SineStretch stretch{sineScale + begin, freq, begin - gain.x0, gain.slope, gain.y0,
+                                      out + begin,       end - begin, accumulate};
+            if (kernel != nullptr)
+                kernel->renderSingle(stretch);
+            else
+                renderSingleScalar(stretch);
+            return;
+        }
         if (kernel != nullptr) {
             // Rounding is monotone: no argument's size exceeds this product's.
-            const bool inRange = largestScale[(begin - first) / chunkLength] * std::fabs(freq) <= largestVectorArgument;
+            const bool inRange = largest * std::fabs(freq) <= largestVectorArgument;
             const SineStretch stretch{sineScale + begin, freq,      begin - gain.x0, gain.slope, gain.y0,
                                       out + begin,       end - begin, accumulate,     inRange};
             counts.scalarFallbacks += static_cast<std::uint64_t>(kernel->render(stretch));
@@ -246,6 +263,7 @@ private:
     bool accumulate;
     bool guarded;
     const SineKernel* kernel;  // null: std::sin sample by sample
+    bool single;               // the single-precision sine where it may
     RenderProgress* progress;
     std::vector<double> largestScale;
     std::span<const SavePoint> saves;
@@ -352,6 +370,7 @@ struct ToneRender {
     std::span<const double> sharedTrack;  // empty: computed for this render
     SoundEnding ending = SoundEnding::fade;
     int firstSample = 0;                  // the samples before it are left as they are
+    SineAccuracy accuracy = SineAccuracy::exact;
 };
 
 // renderTones, taking the given copies of the buffer on the way.
@@ -372,7 +391,7 @@ bool renderTonesSaving(Wave1& target, const ToneRender& what, const RenderOption
     const bool guarded = mayOverflow(shapes, target.data.get(), n, n);
     const int first = std::clamp(what.firstSample, 0, n);
     ChunkedRender render(shapes, sineScale, target.data.get(), n, true, guarded, options.progress,
-                         threadsFor(n - first, shapes.size(), options.threads), first);
+                         threadsFor(n - first, shapes.size(), options.threads), first, what.accuracy);
     render.saveOnTheWay(saves);
     return render.run();
 }
@@ -415,7 +434,7 @@ bool renderTonesOnTrack(Wave1& target, const TrackedRender& what, const RenderOp
 {
     const bool fits = what.sineScale.size() == static_cast<size_t>(std::max(target.count, 0));
     return renderTonesSaving(target, {what.tones, what.pitchRatio, fits ? what.sineScale : std::span<const double>{},
-                                      what.ending, what.firstSample},
+                                      what.ending, what.firstSample, what.accuracy},
                              options, {});
 }
 

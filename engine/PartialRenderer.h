@@ -17,10 +17,10 @@ class SavedRunningSums;
 class Wave1;
 
 struct RenderOptions {
-    // Threads to render on; 0 means one per processor core, or fewer when the
-    // render is too short to repay starting them. The samples are the same
-    // bit for bit whatever the number, and whatever number of them the
-    // system lets start.
+    // Threads to render on; 0 means one per core the process may run on
+    // (usableCores, WorkerThreads.h), or fewer when the render is too short
+    // to repay starting them. The samples are the same bit for bit whatever
+    // the number, and whatever number of them the system lets start.
     int threads = 0;
     // Checked often enough that a cancel stops the render within a few
     // milliseconds, and advanced so that a status bar can show a percentage.
@@ -49,17 +49,26 @@ std::vector<double> sineScaleTrack(int n, int rate, std::span<const float> pitch
 bool renderTones(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
                  const RenderOptions& options = {});
 
+// Which sine a render takes. Exact: std::sin's, to the last bit of every
+// sample (through the vector sine and its certainty filter), as the
+// design's own sound is made. Single: the single-precision sine of
+// SingleSine.h, about half the cost, for sounds that need not equal one
+// rendered exactly; it gives the same bits on every processor too.
+enum class SineAccuracy { exact, single };
+
 // renderTones with the partials ending as `ending` says, on a track
 // computed beforehand (sineScaleTrack(target.count, target.rate,
 // pitchRatio), which every note of one design at one rate shares; a track of
 // another length is not used), adding only to the samples from firstSample
-// on, each exactly as a render of the whole buffer would.
+// on, each exactly as a render of the whole buffer would, with the sine
+// `accuracy` says.
 struct TrackedRender {
     std::span<const PartialTone> tones;
     std::span<const float> pitchRatio;
     std::span<const double> sineScale;
     SoundEnding ending = SoundEnding::fade;
     int firstSample = 0;
+    SineAccuracy accuracy = SineAccuracy::exact;
 };
 bool renderTonesOnTrack(Wave1& target, const TrackedRender& what, const RenderOptions& options = {});
 

@@ -34,6 +34,11 @@ struct SineKernel {
     // The vector sine alone, out[i] ~ sin(x[i]), for |x[i]| up to
     // largestVectorArgument within the bound of SineApproximation.h.
     void (*sines)(const double* x, double* out, int n);
+    // Renders the stretch with the single-precision sine (SingleSine.h):
+    // renderSingleScalar's samples, bit for bit. For finite frequencies and
+    // arguments over pi within largestSingleArgument, in stretches of fewer
+    // than 2^24 samples.
+    void (*renderSingle)(const SineStretch& stretch);
 };
 
 extern const SineKernel sineKernelSse2;

@@ -84,3 +84,31 @@ TEST(LiveInstrument, NotesPlayedBeforeAnEditAreReadyAgainWithoutAPress)
     EXPECT_TRUE(allReady());
     EXPECT_FALSE(instrument.isReady(61));
 }
+
+// A key struck while the worker renders a note ahead of its press (here
+// thousands of partials at 48 kHz, long enough to be caught at it) does not
+// wait for that note: its sound comes first, and the note ahead after.
+TEST(LiveInstrument, AKeyStruckWhileANoteRendersAheadIsReadyFirst)
+{
+    Patch thousands = seriesPatch(1.0f);
+    thousands.pitch = 220.0f;  // every partial kept from A3 to C4
+    LiveInstrument instrument(48000);
+    instrument.setDesign(noteDesignOf(thousands));
+    const std::vector<int> ahead = {60};
+    instrument.prepare(ahead);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the worker is on its way
+    instrument.noteOn(Source::keys, 57, 100);
+    std::vector<float> block(256);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!instrument.isReady(57) && !instrument.isReady(60) && std::chrono::steady_clock::now() < deadline) {
+        instrument.process(block.data(), 256);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(instrument.isReady(57)) << "the struck key's sound is there";
+    EXPECT_FALSE(instrument.isReady(60)) << "before the note ahead's";
+    for (int i = 0; i < 60000 && !instrument.isReady(60); ++i) {
+        instrument.process(block.data(), 256);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(instrument.isReady(60)) << "the note ahead comes after all";
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -111,4 +112,31 @@ TEST(LiveInstrument, AKeyStruckWhileANoteRendersAheadIsReadyFirst)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(instrument.isReady(60)) << "the note ahead comes after all";
+}
+
+// At 48 kHz every note sounds, from note 0 (8.2 Hz) to note 127 (12.5 kHz,
+// whose fundamental alone stays below half the rate), struck from the
+// keys or from MIDI.
+TEST(LiveInstrument, EveryNoteFrom0To127SoundsAt48kHzFromTheKeysAndFromMidi)
+{
+    LiveInstrument instrument(48000);
+    instrument.setDesign(noteDesignOf(seriesPatch(220.0f)));
+    std::vector<float> block(256);
+    const auto sounds = [&] { return std::any_of(block.begin(), block.end(), [](float x) { return x != 0.0f; }); };
+    for (int note = 0; note < 128; ++note) {
+        const Source source = note % 2 == 0 ? Source::keys : Source::midiPort;
+        instrument.noteOn(source, note, 127);
+        bool heard = false;
+        for (int i = 0; i < 10000 && !heard; ++i) {
+            instrument.process(block.data(), 256);
+            heard = sounds();
+            if (!heard)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(heard) << "note " << note;
+        instrument.silenceAll(source);
+        for (int i = 0; i < 4; ++i)  // gone within 5 ms
+            instrument.process(block.data(), 256);
+        ASSERT_FALSE(sounds()) << "note " << note << " ended";
+    }
 }

@@ -34,10 +34,12 @@
 //   envelope's fade from its last column's last sample to the end.
 // - The sine: at 22050 Hz the exact one (std::sin's to the last bit, as the
 //   design's own sound has it); at any other rate the renderer's
-//   single-precision sine (SingleSine.h), within 2.5e-7 of the true one, with
-//   its gain line in single precision: half the cost, and far below the
-//   single-precision phase noise of the running time's angle that every
-//   rate has. It too gives the same bits on every processor.
+//   single-precision sine (SingleSine.h), its gain line in single precision
+//   too, within 1.5e-6 of the true sine below a twentieth of the rate and
+//   1.2e-5 up to the half rate: a third of the exact sine's cost, and some
+//   500 times below the phase noise that the running time's angle, rounded
+//   to single precision at every rate, gives a partial. It too gives the
+//   same bits on every processor and any number of threads.
 // At 22050 Hz every step is the design's own, so a note at the design's
 // fundamental is the design's sound bit for bit. At 48000 Hz a note brought
 // back to 22050 Hz matches its 22050 Hz render within -60 dB of its level

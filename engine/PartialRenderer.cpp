@@ -10,6 +10,7 @@
 #include "SineApproximation.h"
 #include "SineKernels.h"
 #include "SingleSine.h"
+#include "SingleSineTrack.h"
 #include "VectorSine.h"
 #include "Wave1.h"
 #include "WorkerThreads.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -156,9 +158,10 @@ public:
           chunkLength(chunkLengthFor(count - first, threads)),
           chunks((count - first + chunkLength - 1) / chunkLength),
           accumulate(accumulate), guarded(guarded), kernel(guarded ? nullptr : sineKernelOf(activeSineVariant())),
-          single(accuracy == SineAccuracy::single && !guarded && count < singleStretchLimit),
           progress(progress), largestScale(largestScalePerChunk())
     {
+        if (accuracy == SineAccuracy::single && !guarded && count < singleStretchLimit)
+            singleTrack.emplace(sineScale, first, count);
     }
 
     // Copies of the buffer to take on the way, in increasing order.
@@ -218,14 +221,20 @@ private:
         return largest;
     }
 
+    bool singleTakes(double freq, double largest) const
+    {
+        return singleTrack.has_value() && largest * std::fabs(freq) * invPi <= largestSingleArgument;
+    }
+
     void renderStretch(double freq, const Line& gain, int begin, int end, SineSampleCounts& counts)
     {
         if (begin >= end)
             return;
         const double largest = largestScale[(begin - first) / chunkLength];
-        if (single && largest * std::fabs(freq) * invPi <= largestSingleArgument) {
-            const SineStretch stretch{sineScale + begin, freq, begin - gain.x0, gain.slope, gain.y0,
-                                      out + begin,       end - begin, accumulate};
+        if (singleTakes(freq, largest)) {
+            SineStretch stretch{sineScale + begin, freq, begin - gain.x0, gain.slope, gain.y0,
+                                out + begin,       end - begin, accumulate};
+            singleTrack->lend(stretch, begin);
             if (kernel != nullptr)
                 kernel->renderSingle(stretch);
             else
@@ -263,7 +272,7 @@ private:
     bool accumulate;
     bool guarded;
     const SineKernel* kernel;  // null: std::sin sample by sample
-    bool single;               // the single-precision sine where it may
+    std::optional<SingleSineTrack> singleTrack;  // for the single-precision sine, where it is taken
     RenderProgress* progress;
     std::vector<double> largestScale;
     std::span<const SavePoint> saves;

@@ -16,6 +16,7 @@ struct Avx2 {
     typedef float Floats __attribute__((vector_size(16)));
     typedef long long Masks __attribute__((vector_size(32)));
     typedef float WideFloats __attribute__((vector_size(32)));
+    typedef int WideInts __attribute__((vector_size(32)));
     static Doubles mulAdd(Doubles a, Doubles b, Doubles c) { return _mm256_fmadd_pd(a, b, c); }
     static Doubles negMulAdd(Doubles a, Doubles b, Doubles c) { return _mm256_fnmadd_pd(a, b, c); }
     static Doubles widen(Floats f) { return _mm256_cvtps_pd((__m128)f); }

@@ -16,6 +16,7 @@ struct Avx512 {
     typedef float Floats __attribute__((vector_size(32)));
     typedef long long Masks __attribute__((vector_size(64)));
     typedef float WideFloats __attribute__((vector_size(64)));
+    typedef int WideInts __attribute__((vector_size(64)));
     static Doubles mulAdd(Doubles a, Doubles b, Doubles c) { return _mm512_fmadd_pd(a, b, c); }
     static Doubles negMulAdd(Doubles a, Doubles b, Doubles c) { return _mm512_fnmadd_pd(a, b, c); }
     static Doubles widen(Floats f) { return _mm512_maskz_cvtps_pd(0xff, (__m256)f); }  // maskz: no "undefined" source to warn about

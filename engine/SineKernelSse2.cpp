@@ -14,6 +14,7 @@ struct Sse2 {
     typedef float Floats __attribute__((vector_size(8)));
     typedef long long Masks __attribute__((vector_size(16)));
     typedef float WideFloats __attribute__((vector_size(16)));
+    typedef int WideInts __attribute__((vector_size(16)));
     static Doubles mulAdd(Doubles a, Doubles b, Doubles c) { return a * b + c; }
     static Doubles negMulAdd(Doubles a, Doubles b, Doubles c) { return c - a * b; }
     static Doubles widen(Floats f) { return __builtin_convertvector(f, Doubles); }

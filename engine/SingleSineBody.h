@@ -6,9 +6,11 @@
 // operations lane by lane, none fused, so that every instruction set gives
 // the scalar loop's bits.
 //
-// A group is two vectors of doubles (2 * lanes samples): the reduction runs
-// in doubles, then both halves join one vector of floats, on which the
-// polynomial, the gain line and the addition run with every lane busy.
+// A group is 2 * lanes samples, one vector of floats, and a block of
+// singleBlock samples holds a whole number of groups: each block's anchor is
+// reduced once in double, and every sample of it runs in floats. A run's
+// samples before its first whole group and after its last are the scalar
+// loop's.
 
 #include "SineKernels.h"
 #include "SingleSine.h"
@@ -16,56 +18,29 @@
 namespace {
 
 // Isa provides, besides what VectorSineKernel takes: WideFloats, a vector of
-// 2 * lanes floats.
+// 2 * lanes floats, and WideInts, as many 32-bit ints.
 template <class Isa>
 struct SingleSineKernel {
-    using Doubles = typename Isa::Doubles;
-    using Floats = typename Isa::Floats;
     using WideFloats = typename Isa::WideFloats;
-    using Masks = typename Isa::Masks;
-    static constexpr int lanes = Isa::lanes;
-    static constexpr int groupSamples = 2 * lanes;
+    using WideInts = typename Isa::WideInts;
+    static constexpr int groupSamples = 2 * Isa::lanes;
+    static_assert(singleBlock % groupSamples == 0);
 
-    static Doubles splat(double x) { return Doubles{} + x; }
-    static WideFloats splatFloats(float x) { return WideFloats{} + x; }
-    static Doubles loadDoubles(const double* p)
-    {
-        Doubles v;
-        __builtin_memcpy(&v, p, sizeof v);
-        return v;
-    }
-    static WideFloats loadFloats(const float* p)
+    static WideFloats splat(float x) { return WideFloats{} + x; }
+    static WideFloats load(const float* p)
     {
         WideFloats v;
         __builtin_memcpy(&v, p, sizeof v);
         return v;
     }
 
-    // Steps 1 and 2 for one vector of doubles: w with its sign, in floats.
-    static Floats reduced(Doubles scale, Doubles freqOverPi)
+    // Steps 2 and 3 of SingleSine.h.
+    static WideFloats sine(WideFloats steps, WideFloats stepScale, WideFloats anchorPhase)
     {
-        const Doubles u = scale * freqOverPi;
-        const Doubles t = u + roundMagic;
-        const Doubles n = t - roundMagic;
-        const Doubles w = (Doubles)((Masks)(u - n) ^ ((Masks)t << 63));
-        return __builtin_convertvector(w, Floats);
-    }
-
-    // In registers: a join through memory would stall on the store.
-    static WideFloats joined(Floats low, Floats high)
-    {
-        static_assert(lanes == 2 || lanes == 4 || lanes == 8);
-        if constexpr (lanes == 2)
-            return __builtin_shufflevector(low, high, 0, 1, 2, 3);
-        else if constexpr (lanes == 4)
-            return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
-        else
-            return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    }
-
-    // Step 3.
-    static WideFloats sine(WideFloats w)
-    {
+        const WideFloats v = steps * stepScale + anchorPhase;
+        const WideFloats t = v + floatRoundMagic;
+        const WideFloats m = t - floatRoundMagic;
+        const WideFloats w = (WideFloats)((WideInts)(v - m) ^ ((WideInts)t << 31));
         const float* const c = singleSineCoefficients;
         const WideFloats z = w * w;
         const WideFloats z2 = z * z;
@@ -74,52 +49,158 @@ struct SingleSineKernel {
         return w * ((z2 * c[4] + middle) * z2 + low);
     }
 
-    // One group at `scale`, into `out`, the lanes' distances from the gain
-    // line's origin being `distance`.
-    template <bool accumulate>
-    static void group(const double* scale, Doubles freqOverPi, WideFloats distance, WideFloats slope, WideFloats start,
-                      float* out)
+    // What every group of a run shares, in registers.
+    struct Shared {
+        double freqOverPi;
+        WideFloats stepScale;
+        WideFloats slope;
+        WideFloats start;
+    };
+
+    // Step 1 for `count` anchors in a row, lanes at a time: computed ahead
+    // of the samples, so that no sample waits for its anchor's double steps.
+    static void anchorPhases(const double* anchors, int count, double freqOverPi, float* phases)
     {
-        const WideFloats w = joined(reduced(loadDoubles(scale), freqOverPi), reduced(loadDoubles(scale + lanes), freqOverPi));
-        const WideFloats sample = sine(w) * (distance * slope + start);
-        const WideFloats result = accumulate ? loadFloats(out) + sample : sample;
-        __builtin_memcpy(out, &result, sizeof result);
+        using Doubles = typename Isa::Doubles;
+        using Floats = typename Isa::Floats;
+        constexpr int lanes = Isa::lanes;
+        const Doubles scale = Doubles{} + freqOverPi;
+        for (int j = 0; j < count; j += lanes) {
+            Doubles u{};
+            if (count - j >= lanes) {
+                __builtin_memcpy(&u, anchors + j, sizeof u);
+            } else {
+                for (int l = 0; l < count - j; ++l)
+                    u[l] = anchors[j + l];
+            }
+            u *= scale;
+            const Doubles even = ((u * 0.5 + roundMagic) - roundMagic) * 2.0;
+            const Floats phase = __builtin_convertvector(u - even, Floats);
+            __builtin_memcpy(phases + j, &phase, sizeof phase);
+        }
     }
 
-    template <bool accumulate>
-    static void renderAs(const SineStretch& s)
+    // The largest of `count` steps, none below 0: every block follows its
+    // anchor where the largest step's does.
+    static float largest(const float* steps, int count)
     {
-        const Doubles freqOverPi = splat(s.freq * invPi);
-        const WideFloats slope = splatFloats(static_cast<float>(s.slope));
-        const WideFloats start = splatFloats(static_cast<float>(s.start));
-        WideFloats distance = splatFloats(static_cast<float>(s.lineOffset));
+        WideFloats most{};
+        int b = 0;
+        for (; b + groupSamples <= count; b += groupSamples) {
+            const WideFloats these = load(steps + b);
+            most = these > most ? these : most;
+        }
+        float result = 0.0f;
         for (int l = 0; l < groupSamples; ++l)
-            distance[l] += static_cast<float>(l);
-        const double* const scale = s.scale;
+            result = most[l] > result ? most[l] : result;
+        for (; b < count; ++b)
+            result = steps[b] > result ? steps[b] : result;
+        return result;
+    }
+
+    // Anchors reduced at a time: the phases of a stretch of 1024 samples.
+    static constexpr int blocksAtATime = 64;
+
+    // The whole groups from sample `first` of the run to `end`, `first`
+    // being the start of a group.
+    // Groups [first, last) of one block or more, each block's anchor phase
+    // in phases[] from firstBlock on; returns the distances of the group
+    // after them (kept in a register meanwhile, where a store to the
+    // samples cannot touch them).
+    template <bool accumulate>
+    static WideFloats followAnchors(const SineStretch& s, const Shared& shared, const float* phases, int firstBlock,
+                                    int first, int last, WideFloats distance)
+    {
+        // Read once: a store to the samples could otherwise make the compiler read the stretch again.
+        const float* const steps = s.steps;
         float* const out = s.out;
-        const int count = s.count;
-        int i = 0;
-        for (; i + groupSamples <= count; i += groupSamples) {
-            group<accumulate>(scale + i, freqOverPi, distance, slope, start, out + i);
+        const int position = s.blockPosition;
+        int nextBlock = ((position + first) / singleBlock + 1) * singleBlock - position;
+        WideFloats anchorPhase = splat(phases[(position + first) / singleBlock - firstBlock]);
+        for (int i = first; i < last; i += groupSamples) {
+            if (i == nextBlock) {
+                anchorPhase = splat(phases[(position + i) / singleBlock - firstBlock]);
+                nextBlock += singleBlock;
+            }
+            const WideFloats sample =
+                sine(load(steps + i), shared.stepScale, anchorPhase) * (distance * shared.slope + shared.start);
+            const WideFloats result = accumulate ? load(out + i) + sample : sample;
+            __builtin_memcpy(out + i, &result, sizeof result);
             distance += static_cast<float>(groupSamples);
         }
-        const int rest = count - i;
-        if (rest > 0) {
-            double paddedScale[groupSamples] = {};
-            float paddedOut[groupSamples] = {};
-            __builtin_memcpy(paddedScale, scale + i, sizeof(double) * rest);
-            __builtin_memcpy(paddedOut, out + i, sizeof(float) * rest);
-            group<accumulate>(paddedScale, freqOverPi, distance, slope, start, paddedOut);
-            __builtin_memcpy(out + i, paddedOut, sizeof(float) * rest);
+        return distance;
+    }
+
+    // The whole groups from sample `first` of the run to `end`, `first`
+    // being the start of a group, a piece of blocksAtATime blocks at a time:
+    // its anchors reduced first, then its samples, all of them following
+    // their anchors unless a block of the piece must not.
+    template <bool accumulate>
+    static void groups(const SineStretch& s, const Shared& shared, int first, int end)
+    {
+        WideFloats distance = splat(static_cast<float>(s.lineOffset + first));
+        for (int l = 0; l < groupSamples; ++l)
+            distance[l] += static_cast<float>(l);
+        const int position = s.blockPosition;
+        float phases[blocksAtATime + Isa::lanes];
+        for (int piece = first; piece < end;) {
+            const int firstBlock = (position + piece) / singleBlock;
+            const int pieceEnd = (firstBlock + blocksAtATime) * singleBlock - position;
+            const int last = pieceEnd < end ? pieceEnd : end;
+            const int blocks = (position + last - 1) / singleBlock - firstBlock + 1;
+            anchorPhases(s.anchors + firstBlock, blocks, shared.freqOverPi, phases);
+            if (followsItsAnchor(largest(s.blockSteps + firstBlock, blocks), shared.freqOverPi)) {
+                distance = followAnchors<accumulate>(s, shared, phases, firstBlock, piece, last, distance);
+                piece = last;
+                continue;
+            }
+            for (int i = piece; i < last;) {
+                const int block = (position + i) / singleBlock;
+                const int blockEnd = (block + 1) * singleBlock - position < last ? (block + 1) * singleBlock - position : last;
+                if (followsItsAnchor(s.blockSteps[block], shared.freqOverPi)) {
+                    distance = followAnchors<accumulate>(s, shared, phases, firstBlock, i, blockEnd, distance);
+                } else {
+                    scalarPart(s, i, blockEnd);
+                    distance += static_cast<float>(blockEnd - i);
+                }
+                i = blockEnd;
+            }
+            piece = last;
         }
+    }
+
+    // The samples [first, end) of the run, by the scalar loop.
+    static void scalarPart(const SineStretch& s, int first, int end)
+    {
+        if (first >= end)
+            return;
+        SineStretch part = s;
+        part.scale += first;
+        part.steps += first;
+        part.anchors += (s.blockPosition + first) / singleBlock;
+        part.blockSteps += (s.blockPosition + first) / singleBlock;
+        part.out += first;
+        part.lineOffset += first;
+        part.count = end - first;
+        part.blockPosition = (s.blockPosition + first) % singleBlock;
+        renderSingleScalar(part);
     }
 
     static void render(const SineStretch& s)
     {
+        const double freqOverPi = s.freq * invPi;
+        const Shared shared{freqOverPi, splat(static_cast<float>(freqOverPi)), splat(static_cast<float>(s.slope)),
+                            splat(static_cast<float>(s.start))};
+        const int misaligned = s.blockPosition % groupSamples;
+        int head = misaligned == 0 ? 0 : groupSamples - misaligned;
+        head = head < s.count ? head : s.count;
+        const int end = head + (s.count - head) / groupSamples * groupSamples;
+        scalarPart(s, 0, head);
         if (s.accumulate)
-            renderAs<true>(s);
+            groups<true>(s, shared, head, end);
         else
-            renderAs<false>(s);
+            groups<false>(s, shared, head, end);
+        scalarPart(s, end, s.count);
     }
 };
 

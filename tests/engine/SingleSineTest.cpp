@@ -6,15 +6,18 @@
 #include "Patch.h"
 #include "SineKernels.h"
 #include "SingleSine.h"
+#include "SingleSineTrack.h"
 #include "VectorSine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,17 +32,48 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
 }
 
+std::string inShort(double x)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", x);
+    return text;
+}
+
 double errorAt(double x)
 {
     return std::fabs(static_cast<double>(singleSine(x)) - std::sin(x));
 }
 
+// A pitch curve that bends by up to 30 % either way, for a track that moves.
+std::vector<float> bend(std::size_t columns)
+{
+    std::vector<float> ratios(columns);
+    for (std::size_t i = 0; i < columns; ++i)
+        ratios[i] = 1.0f + 0.3f * std::sin(static_cast<float>(i) * 0.05f);
+    return ratios;
+}
+
+// One partial of frequency `freq` over the whole track, gain 1, overwriting
+// `out`, by the kernel given (or the scalar loop, for null).
+void renderOne(const std::vector<double>& track, const SingleSineTrack& single, double freq, std::vector<float>& out,
+               const SineKernel* kernel)
+{
+    out.assign(track.size(), 0.0f);
+    SineStretch stretch{track.data(), freq, 0, 0.0, 1.0, out.data(), static_cast<int>(track.size()), false};
+    single.lend(stretch, 0);
+    if (kernel != nullptr)
+        kernel->renderSingle(stretch);
+    else
+        renderSingleScalar(stretch);
+}
+
 }  // namespace
 
-// Where the polynomial's end meets the reduction (the half-way points, where
-// w is near +-1/2), the zeros of the sine, the peaks, and random arguments
-// up to those of a partial at 96 kHz at the end of a second and far beyond.
-TEST_F(SingleSineTest, StaysWithinAQuarterMillionthOfTheTrueSine)
+// At an anchor, where only the polynomial and the reduction count: the
+// half-way points (w near +-1/2), the zeros and peaks of the sine, and
+// random arguments up to those of a partial at 96 kHz at the end of a
+// second and far beyond.
+TEST_F(SingleSineTest, AtItsAnchorsStaysWithinAQuarterMillionthOfTheTrueSine)
 {
     double worst = 0.0;
     for (double k = 0.0; k < 1 << 20; k = k < 64 ? k + 1 : std::floor(k * 1.01) + 1) {
@@ -53,16 +87,47 @@ TEST_F(SingleSineTest, StaysWithinAQuarterMillionthOfTheTrueSine)
         for (int i = 0; i < 200000; ++i)
             worst = std::max(worst, errorAt(argument(random)));
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3g", worst);
-    RecordProperty("largest error", text);
+    RecordProperty("largest error", inShort(worst));
     EXPECT_LT(worst, 2.5e-7);
     EXPECT_EQ(singleSine(0.0), 0.0f);
 }
 
-// Stretches of every length up to a few groups of the widest kernel, adding
-// and overwriting, gain lines rising and falling from any origin: every
-// kernel gives the scalar loop's samples to the last bit.
+// Every sample of a note's track, straight and bent (its last column taking
+// its own ratio at once, a step that no anchor follows), at the rates
+// notes play at, for partials from a hundredth of the rate up to just below
+// its half: within 1.5e-6 of the true sine below a twentieth of the rate,
+// within 1.2e-5 up to the half rate.
+TEST_F(SingleSineTest, OverANotesTrackStaysWithin12MillionthsOfTheTrueSineUpToTheHalfRate)
+{
+    double worstLow = 0.0, worstHigh = 0.0;
+    for (int rate : {8000, 44100, 48000, 96000, 192000}) {
+        for (bool bent : {false, true}) {
+            const std::vector<float> ratios = bent ? bend(588) : std::vector<float>(588, 1.0f);
+            const double widest = *std::max_element(ratios.begin(), ratios.end());
+            const std::vector<double> track = sineScaleTrack(rate, rate, ratios);
+            const SingleSineTrack single(track.data(), 0, static_cast<int>(track.size()));
+            for (double share : {0.01, 0.05, 0.3, 0.45, 0.4999}) {
+                const double freq = share * rate / widest;
+                std::vector<float> out;
+                renderOne(track, single, freq, out, nullptr);
+                double worst = 0.0;
+                for (std::size_t k = 0; k < track.size(); ++k)
+                    worst = std::max(worst, std::fabs(static_cast<double>(out[k]) - std::sin(track[k] * freq)));
+                double& worstHere = share <= 0.05 ? worstLow : worstHigh;
+                worstHere = std::max(worstHere, worst);
+            }
+        }
+    }
+    RecordProperty("largest error below a twentieth of the rate", inShort(worstLow));
+    RecordProperty("largest error up to the half rate", inShort(worstHigh));
+    EXPECT_LT(worstLow, 1.5e-6);
+    EXPECT_LT(worstHigh, 1.2e-5);
+}
+
+// Stretches of every length up to a few blocks, from every place in a
+// block, adding and overwriting, gain lines rising and falling from any
+// origin, on a track with a jump no anchor follows: every kernel gives the
+// scalar loop's samples to the last bit.
 TEST_F(SingleSineTest, EveryKernelGivesTheScalarLoopsSamples)
 {
     std::mt19937_64 random(27);
@@ -70,28 +135,30 @@ TEST_F(SingleSineTest, EveryKernelGivesTheScalarLoopsSamples)
     std::uniform_real_distribution<double> frequency(-24000.0, 24000.0);
     std::uniform_real_distribution<double> gain(-1.0, 1.0);
     std::uniform_real_distribution<float> held(-2.0f, 2.0f);
+    std::vector<double> track(400);
+    double s = 0.37;
+    for (std::size_t k = 0; k < track.size(); ++k)
+        track[k] = s += k == 250 ? 0.5 : scaleStep(random);
+    const SingleSineTrack single(track.data(), 0, static_cast<int>(track.size()));
     for (SineVariant variant : supportedSineVariants()) {
         const SineKernel* kernel = sineKernelOf(variant);
         if (kernel == nullptr)
             continue;
         SCOPED_TRACE(sineVariantName(variant));
-        for (int count = 0; count <= 70; ++count) {
-            std::vector<double> scale(static_cast<size_t>(count));
-            double s = static_cast<double>(count) * 0.37;
-            for (double& value : scale)
-                value = s += scaleStep(random);
-            std::vector<float> expected(static_cast<size_t>(count));
-            for (float& sample : expected)
-                sample = held(random);
-            std::vector<float> got = expected;
-            const bool accumulate = count % 2 == 0;
-            const SineStretch stretch{scale.data(), frequency(random), count * 101 - 40, gain(random) * 1e-4,
-                                      gain(random), expected.data(),     count,           accumulate};
-            renderSingleScalar(stretch);
-            SineStretch same = stretch;
-            same.out = got.data();
-            kernel->renderSingle(same);
-            ASSERT_TRUE(sameBits(got, expected)) << count << " samples";
+        for (int begin : {0, 1, 7, 8, 15, 16, 23, 243}) {
+            for (int count = 0; count <= 90; ++count) {
+                std::vector<float> expected(static_cast<size_t>(count));
+                for (float& sample : expected)
+                    sample = held(random);
+                std::vector<float> got = expected;
+                SineStretch stretch{track.data() + begin, frequency(random), begin + count * 101 - 40,
+                                    gain(random) * 1e-4, gain(random), expected.data(), count, count % 2 == 0};
+                single.lend(stretch, begin);
+                renderSingleScalar(stretch);
+                stretch.out = got.data();
+                kernel->renderSingle(stretch);
+                ASSERT_TRUE(sameBits(got, expected)) << count << " samples from " << begin;
+            }
         }
     }
 }
@@ -102,8 +169,9 @@ TEST_F(SingleSineTest, EveryKernelGivesTheScalarLoopsSamples)
 TEST_F(SingleSineTest, ANoteAtAnotherRateIsTheSameOnEveryProcessorAndThreadCount)
 {
     Patch patch = seriesPatch(110.0f);
-    for (size_t i = 0; i < patch.pitchCurve.size(); ++i)  // a bend, so that the track moves
-        patch.pitchCurve[i].ratio = 1.0f + 0.02f * std::sin(static_cast<float>(i) * 0.05f);
+    const std::vector<float> ratios = bend(patch.pitchCurve.size());
+    for (size_t i = 0; i < patch.pitchCurve.size(); ++i)
+        patch.pitchCurve[i].ratio = ratios[i];
     const NoteDesign design = noteDesignOf(patch);
     for (SoundEnding ending : {SoundEnding::fade, SoundEnding::hold}) {
         std::vector<float> first;

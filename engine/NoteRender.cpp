@@ -83,7 +83,19 @@ std::span<const double> NoteRenderer::track()
 {
     if (sharedTrack.empty() && !noteDesign.pitchRatio.empty())
         sharedTrack = sineScaleTrack(sampleRate, sampleRate, noteDesign.pitchRatio);
+    if (accuracy == SineAccuracy::single && !sharedTrack.empty() && !singleTrack)
+        singleTrack.emplace(sharedTrack.data(), 0, sampleRate);
     return sharedTrack;
+}
+
+void NoteRenderer::prepare()
+{
+    track();
+}
+
+const SingleSineTrack* NoteRenderer::single() const
+{
+    return singleTrack ? &*singleTrack : nullptr;
 }
 
 bool NoteRenderer::render(int note, RenderedNote& out, const RenderOptions& options, SoundEnding ending)
@@ -93,7 +105,8 @@ bool NoteRenderer::render(int note, RenderedNote& out, const RenderOptions& opti
     for (const PartialTone& tone : out.tones)
         levels.add(tone.startLevel);
     Wave1 mix(sampleRate, sampleRate);
-    if (!renderTonesOnTrack(mix, {out.tones, noteDesign.pitchRatio, track(), SoundEnding::fade, 0, accuracy}, options))
+    const TrackedRender faded{out.tones, noteDesign.pitchRatio, track(), SoundEnding::fade, 0, accuracy, single()};
+    if (!renderTonesOnTrack(mix, faded, options))
         return false;
     out.scale = mix.normaliseBy(levels.sum, levels.max);
     if (ending == SoundEnding::hold && !holdMixEnd(out, mix, options))
@@ -115,7 +128,8 @@ bool NoteRenderer::holdMixEnd(RenderedNote& note, Wave1& mix, const RenderOption
     if (pitchColumns == 0 || fadeStart >= sampleRate)
         return true;
     Wave1 held(sampleRate, sampleRate);
-    if (!renderTonesOnTrack(held, {note.tones, noteDesign.pitchRatio, track(), SoundEnding::hold, fadeStart, accuracy}, options))
+    const TrackedRender rest{note.tones, noteDesign.pitchRatio, track(), SoundEnding::hold, fadeStart, accuracy, single()};
+    if (!renderTonesOnTrack(held, rest, options))
         return false;
     for (int k = fadeStart; k < sampleRate; ++k)
         mix.data[k] = note.scale.apply(held.data[k]);

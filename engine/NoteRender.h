@@ -53,9 +53,11 @@
 #include "DesignRate.h"
 #include "Partial.h"
 #include "PartialRenderer.h"
+#include "SingleSineTrack.h"
 #include "SoundEnding.h"
 #include "Wave1.h"
 
+#include <optional>
 #include <vector>
 
 struct Patch;
@@ -97,9 +99,10 @@ struct RenderedNote {
 };
 
 // Renders the notes of one design at one rate. What every note shares, the
-// track of the running time and the pitch curve's ratios per sample, is
-// computed once, for the first note. The design must outlive the renderer,
-// which serves one thread at a time.
+// track of the running time and the pitch curve's ratios per sample and what
+// the single-precision sine reads of it, is computed once, for the first
+// note or by prepare(). The design must outlive the renderer, which serves
+// one thread at a time.
 class NoteRenderer {
 public:
     NoteRenderer(const NoteDesign& design, int rate);
@@ -110,9 +113,13 @@ public:
     // False when cancelled through options.progress; `out` is then unspecified.
     bool render(int note, RenderedNote& out, const RenderOptions& options = {},
                 SoundEnding ending = SoundEnding::fade);
+    // Makes what every note shares now, so that the first note struck does
+    // not wait for it.
+    void prepare();
 
 private:
     std::span<const double> track();
+    const SingleSineTrack* single() const;
     // Replaces the faded mix's last samples by the held ones.
     bool holdMixEnd(RenderedNote& note, Wave1& mix, const RenderOptions& options);
 
@@ -120,6 +127,7 @@ private:
     int sampleRate;
     SineAccuracy accuracy;
     std::vector<double> sharedTrack;
+    std::optional<SingleSineTrack> singleTrack;  // at every rate but the design's
 };
 
 // One note, faded, for a caller that renders just one: `out` becomes `rate`

@@ -7,6 +7,7 @@
 // and the slow-path counters, both atomic; see VectorSine.h.)
 
 #include "Partial.h"
+#include "SineTrack.h"
 #include "SoundEnding.h"
 
 #include <span>
@@ -14,6 +15,7 @@
 
 class RenderProgress;
 class SavedRunningSums;
+class SingleSineTrack;
 class Wave1;
 
 struct RenderOptions {
@@ -32,15 +34,6 @@ struct RenderOptions {
 // A partial outside 0 to 5000 Hz reads the nearest end column. Empty when
 // the envelope is.
 std::vector<PartialTone> tonesOf(std::span<const Partial> partials, std::span<const float> envAmp);
-
-// What every partial of one render shares: for each of n samples at `rate`,
-// the pitch ratio times the angle of the running time (ratio * w), so that a
-// partial's sine argument at sample k is track[k] times its frequency. Needs
-// a pitch curve of at least one column. At every rate the running time and
-// the pitch ratio are the design's own, as they run at 22050 Hz, read at
-// each sample's instant (RunningTime, SampleClock.h): a sound at any rate
-// keeps the design's tuning and its pitch curve's times.
-std::vector<double> sineScaleTrack(int n, int rate, std::span<const float> pitchRatio);
 
 // Adds every tone's rendering to target's samples, in span order, each
 // sample rounded to single precision after each addition, without
@@ -61,7 +54,8 @@ enum class SineAccuracy { exact, single };
 // pitchRatio), which every note of one design at one rate shares; a track of
 // another length is not used), adding only to the samples from firstSample
 // on, each exactly as a render of the whole buffer would, with the sine
-// `accuracy` says.
+// `accuracy` says; the single-precision sine reads what `singleTrack` made
+// of that same track beforehand, where given.
 struct TrackedRender {
     std::span<const PartialTone> tones;
     std::span<const float> pitchRatio;
@@ -69,6 +63,7 @@ struct TrackedRender {
     SoundEnding ending = SoundEnding::fade;
     int firstSample = 0;
     SineAccuracy accuracy = SineAccuracy::exact;
+    const SingleSineTrack* singleTrack = nullptr;
 };
 bool renderTonesOnTrack(Wave1& target, const TrackedRender& what, const RenderOptions& options = {});
 

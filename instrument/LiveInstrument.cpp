@@ -172,8 +172,10 @@ void LiveInstrument::work()
             current = design;
             id = designId.load();
         }
-        if (renderer == nullptr)
+        if (renderer == nullptr) {
             renderer = std::make_unique<NoteRenderer>(*current, outputRate);
+            renderer->prepare();
+        }
         if (planFor != id) {
             plan.restart();
             planFor = id;

@@ -64,12 +64,15 @@ constexpr double largestSingleStep = 32.0;
 // Whether a block's samples follow its anchor (step 2): where the track
 // steps further than largestSingleStep half-turns inside the block (the
 // pitch curve's last column takes its own ratio at once), each sample of
-// the block is its own anchor instead.
+// the block is its own anchor instead. Of internal linkage, so that no
+// copy compiled for a wider instruction set can stand in for another.
+namespace {
 inline bool followsItsAnchor(float blockStep, double freqOverPi)
 {
     const double reach = static_cast<double>(blockStep) * freqOverPi;
     return reach <= largestSingleStep && reach >= -largestSingleStep;
 }
+}  // namespace
 
 // Adding and taking it away again rounds a float below 2^22 to a whole number.
 constexpr float floatRoundMagic = 0x1.8p23f;

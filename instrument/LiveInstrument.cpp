@@ -233,11 +233,11 @@ void LiveInstrument::render(int note, bool pressed, NoteRenderer& renderer, long
 {
     RenderProgress progress;
     if (!pressed) {
-        // Said before the keys are looked at: a key struck after the look
-        // sees it and interrupts; one struck before is found by the look.
+        // Said before the keys are looked at, each step in the one order of
+        // sequentially consistent ones: a key struck after the look sees it
+        // and interrupts; one struck before is found by the look.
         renderingAhead.store(note);
         progress.cancelWhenChanged(interruptions, interruptions.load());
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         if ((struck.load() & ~readyNotes(id)).any()) {
             renderingAhead.store(-1);
             return;

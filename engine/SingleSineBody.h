@@ -8,9 +8,10 @@
 //
 // A group is 2 * lanes samples, one vector of floats, and a block of
 // singleBlock samples holds a whole number of groups: each block's anchor is
-// reduced once in double, and every sample of it runs in floats. A run's
-// samples before its first whole group and after its last are the scalar
-// loop's.
+// reduced once in double, lanes anchors at a time for a piece of blocks
+// before its samples, and every sample of it runs in floats. A run's samples
+// before its first whole group and after its last, and those of a block
+// that does not follow its anchor, are the scalar loop's.
 
 #include "SineKernels.h"
 #include "SingleSine.h"
@@ -101,8 +102,6 @@ struct SingleSineKernel {
     // Anchors reduced at a time: the phases of a stretch of 1024 samples.
     static constexpr int blocksAtATime = 64;
 
-    // The whole groups from sample `first` of the run to `end`, `first`
-    // being the start of a group.
     // Groups [first, last) of one block or more, each block's anchor phase
     // in phases[] from firstBlock on; returns the distances of the group
     // after them (kept in a register meanwhile, where a store to the

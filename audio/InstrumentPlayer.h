@@ -2,10 +2,13 @@
 
 // The live instrument's sound: one callback stream on the output device
 // that mixes the voices, for as long as the player runs. It opens the device
-// at the design's own rate, 22,050 Hz, where the device takes it, and at the
-// device's own rate otherwise (a JACK or PipeWire server at 48,000 Hz, say),
-// the notes then being converted once as they are made. The callback only
-// mixes ready samples: it never allocates, locks, renders or touches a file.
+// at the device's own rate (its default: a JACK server's rate, the system
+// device's usual 44,100 or 48,000 Hz), and the notes are rendered at that
+// rate, so each keeps every partial below half of it. The sound is mono; it
+// goes out on two channels, both carrying it, wherever the device takes two
+// (on JACK, the first two playback ports), and on one where it does not.
+// The callback only mixes ready samples: it never allocates, locks, renders
+// or touches a file.
 //
 // Play and Loop have streams of their own; all of them may sound at once.
 
@@ -26,10 +29,14 @@ public:
     bool start(std::string& reason);
     void stop();
     bool isRunning() const { return stream != nullptr; }
+    // The channels the running stream has: 2, or 1 on a device that takes
+    // no more; 0 when it does not run.
+    int channels() const;
 
     // The instrument the events go to: made at the first start, at the rate
     // the device runs, and kept from then on (MIDI threads may hold it), so a
-    // later start at another rate is refused. Null before the first start.
+    // later start on a device that will not take that rate is refused. Null
+    // before the first start.
     LiveInstrument* instrument() const { return live.get(); }
 
     struct Stream;

@@ -10,10 +10,10 @@
 //   another records the instrument's output port; the counters give the
 //   largest and the median delay over the notes in milliseconds, and the
 //   period.
-// - The first press of a note not yet rendered, from the key to its sound
-//   ready for the next audio block: at most 5 ms for the 220 Hz series, at
-//   most 250 ms for the 4,999 partials of the 1 Hz series (the counters
-//   give the largest and the median over the notes).
+// - The first press of a note not yet rendered, at 48,000 Hz, from the key
+//   to its sound ready for the next audio block: at most 5 ms for the
+//   220 Hz series, at most 250 ms for the 4,999 partials of the 1 Hz series
+//   (the counters give the largest and the median over the notes).
 
 #include "InstrumentPlayer.h"
 #include "LiveInstrument.h"
@@ -66,7 +66,7 @@ void firstPress(benchmark::State& state)
     for (auto _ : state) {
         if (instrument == nullptr || note > highest) {
             state.PauseTiming();
-            instrument = std::make_unique<LiveInstrument>(22050);  // every note stale again
+            instrument = std::make_unique<LiveInstrument>(48000);  // every note stale again
             instrument->setDesign(design);
             instrument->process(block.data(), 64);
             note = lowest;

@@ -102,15 +102,19 @@ void firstPressWhileRenderingAhead(benchmark::State& state)
             host.run(256);  // the notes ahead are on their way
         const auto struck = std::chrono::steady_clock::now();
         host.noteOn(0, 57, 100);
-        // Blocks in real time, as a host's audio thread runs them.
+        // Blocks in real time, as a host's audio thread runs them, until the
+        // block that sounds has been run.
         auto next = struck;
-        for (bool heard = false; !heard;) {
+        auto heard = struck;
+        for (bool sounds = false; !sounds;) {
             const std::vector<float> out = host.run(256);
-            heard = std::any_of(out.begin(), out.end(), [](float x) { return x != 0.0f; });
+            heard = std::chrono::steady_clock::now();
+            sounds = std::any_of(out.begin(), out.end(), [](float x) { return x != 0.0f; });
             next += std::chrono::microseconds(256 * 1000000 / 48000);
-            std::this_thread::sleep_until(next);
+            if (!sounds)
+                std::this_thread::sleep_until(next);
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - struck).count());
+        state.SetIterationTime(std::chrono::duration<double>(heard - struck).count());
     }
     std::filesystem::remove(design);
 }

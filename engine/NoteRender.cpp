@@ -74,13 +74,28 @@ int heldFrom(int count, int rate, int pitchColumns, int timeColumns)
     return std::min({partialFade, envelopeFade, count});
 }
 
-NoteRenderer::NoteRenderer(const NoteDesign& design, int rate) : noteDesign(design), sampleRate(rate) {}
+NoteRenderer::NoteRenderer(const NoteDesign& design, int rate)
+    : noteDesign(design), sampleRate(rate), accuracy(rate == designRate ? SineAccuracy::exact : SineAccuracy::single)
+{
+}
 
 std::span<const double> NoteRenderer::track()
 {
     if (sharedTrack.empty() && !noteDesign.pitchRatio.empty())
         sharedTrack = sineScaleTrack(sampleRate, sampleRate, noteDesign.pitchRatio);
+    if (accuracy == SineAccuracy::single && !sharedTrack.empty() && !singleTrack)
+        singleTrack.emplace(sharedTrack.data(), 0, sampleRate);
     return sharedTrack;
+}
+
+void NoteRenderer::prepare()
+{
+    track();
+}
+
+const SingleSineTrack* NoteRenderer::single() const
+{
+    return singleTrack ? &*singleTrack : nullptr;
 }
 
 bool NoteRenderer::render(int note, RenderedNote& out, const RenderOptions& options, SoundEnding ending)
@@ -90,7 +105,8 @@ bool NoteRenderer::render(int note, RenderedNote& out, const RenderOptions& opti
     for (const PartialTone& tone : out.tones)
         levels.add(tone.startLevel);
     Wave1 mix(sampleRate, sampleRate);
-    if (!renderTonesOnTrack(mix, {out.tones, noteDesign.pitchRatio, track(), SoundEnding::fade, 0}, options))
+    const TrackedRender faded{out.tones, noteDesign.pitchRatio, track(), SoundEnding::fade, 0, accuracy, single()};
+    if (!renderTonesOnTrack(mix, faded, options))
         return false;
     out.scale = mix.normaliseBy(levels.sum, levels.max);
     if (ending == SoundEnding::hold && !holdMixEnd(out, mix, options))
@@ -112,7 +128,8 @@ bool NoteRenderer::holdMixEnd(RenderedNote& note, Wave1& mix, const RenderOption
     if (pitchColumns == 0 || fadeStart >= sampleRate)
         return true;
     Wave1 held(sampleRate, sampleRate);
-    if (!renderTonesOnTrack(held, {note.tones, noteDesign.pitchRatio, track(), SoundEnding::hold, fadeStart}, options))
+    const TrackedRender rest{note.tones, noteDesign.pitchRatio, track(), SoundEnding::hold, fadeStart, accuracy, single()};
+    if (!renderTonesOnTrack(held, rest, options))
         return false;
     for (int k = fadeStart; k < sampleRate; ++k)
         mix.data[k] = note.scale.apply(held.data[k]);

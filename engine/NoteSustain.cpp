@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -66,8 +67,11 @@ std::vector<SustainedPartial> tunedOnes(std::vector<SustainedPartial> partials)
     return partials;
 }
 
-// The worst relative move of a loop of `length` samples.
-double largestMove(const std::vector<SustainedPartial>& tuned, int length, int rate)
+// The worst relative move of a loop of `length` samples, or, once it
+// reaches `enough`, some move of at least that: a length that cannot beat
+// the best so far is given up at its first partial that moves too much.
+double largestMove(const std::vector<SustainedPartial>& tuned, int length, int rate,
+                   double enough = std::numeric_limits<double>::infinity())
 {
     double worst = 0.0;
     for (const SustainedPartial& p : tuned) {
@@ -76,6 +80,8 @@ double largestMove(const std::vector<SustainedPartial>& tuned, int length, int r
             continue;
         const double whole = std::max(1.0, std::round(cycles));
         worst = std::max(worst, std::fabs(whole - cycles) / cycles);
+        if (worst >= enough)
+            break;
     }
     return worst;
 }
@@ -92,11 +98,13 @@ int loopLength(const std::vector<SustainedPartial>& tuned, int rate, double& mov
     const int shortest = std::max(1, rate / 4);
     int best = shortest;
     double move = largestMove(tuned, shortest, rate);
-    for (int length = shortest + 1; length <= rate && inCents(move) > goodEnoughCents; ++length) {
-        const double candidate = largestMove(tuned, length, rate);
+    bool goodEnough = !(inCents(move) > goodEnoughCents);
+    for (int length = shortest + 1; length <= rate && !goodEnough; ++length) {
+        const double candidate = largestMove(tuned, length, rate, move);
         if (candidate < move) {
             move = candidate;
             best = length;
+            goodEnough = !(inCents(move) > goodEnoughCents);
         }
     }
     moveCents = inCents(move);

@@ -9,6 +9,8 @@
 #include "SampleClock.h"
 #include "SineApproximation.h"
 #include "SineKernels.h"
+#include "SingleSine.h"
+#include "SingleSineTrack.h"
 #include "VectorSine.h"
 #include "Wave1.h"
 #include "WorkerThreads.h"
@@ -16,14 +18,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace {
-
-// One-pole smoothing of the pitch ratio, per sample at the design's rate.
-constexpr double ratioFollow = 0.0003;
-constexpr double ratioKeep = 0.9997;
 
 // About the samples that one thread takes at a time, all partials over them
 // before the next: the chunk's track and output stay near the core while
@@ -38,6 +37,10 @@ int chunkLengthFor(int count, int threads)
     const int pieces = threads * std::max(1, static_cast<int>(std::lround(perThread)));
     return std::max(1, (count + pieces - 1) / pieces);
 }
+// The single-precision sine counts a stretch's samples in floats, exactly
+// below 2^24 (SingleSine.h).
+constexpr int singleStretchLimit = 1 << 24;
+
 // Partials rendered over one chunk between two looks at the cancel flag:
 // well under a millisecond of work even on the scalar path.
 constexpr int partialsPerCheck = 64;
@@ -127,7 +130,7 @@ int threadsFor(int samples, size_t partialCount, int requested)
         return static_cast<int>(std::min(static_cast<unsigned>(requested), useful));
     const double work = static_cast<double>(samples) * static_cast<double>(partialCount);
     useful = std::min(useful, static_cast<unsigned>(std::max(1.0, work / workPerAutomaticThread)));
-    return static_cast<int>(std::min(std::max(1u, std::thread::hardware_concurrency()), useful));
+    return std::min(usableCores(), static_cast<int>(useful));
 }
 
 // A copy of the buffer to take once the first `partials` shapes of a render
@@ -145,13 +148,19 @@ struct SavePoint {
 class ChunkedRender {
 public:
     ChunkedRender(std::span<const PartialShape> shapes, const double* sineScale, float* out, int count,
-                  bool accumulate, bool guarded, RenderProgress* progress, int threads, int first = 0)
+                  bool accumulate, bool guarded, RenderProgress* progress, int threads, int first = 0,
+                  SineAccuracy accuracy = SineAccuracy::exact, const SingleSineTrack* madeBefore = nullptr)
         : shapes(shapes), sineScale(sineScale), out(out), first(first), count(count), threads(threads),
           chunkLength(chunkLengthFor(count - first, threads)),
           chunks((count - first + chunkLength - 1) / chunkLength),
           accumulate(accumulate), guarded(guarded), kernel(guarded ? nullptr : sineKernelOf(activeSineVariant())),
           progress(progress), largestScale(largestScalePerChunk())
     {
+        if (accuracy != SineAccuracy::single || guarded || count >= singleStretchLimit)
+            return;
+        if (madeBefore == nullptr)
+            madeBefore = &ownSingleTrack.emplace(sineScale, first, count);
+        singleTrack = madeBefore;
     }
 
     // Copies of the buffer to take on the way, in increasing order.
@@ -211,13 +220,29 @@ private:
         return largest;
     }
 
+    bool singleTakes(double freq, double largest) const
+    {
+        return singleTrack != nullptr && largest * std::fabs(freq) * invPi <= largestSingleArgument;
+    }
+
     void renderStretch(double freq, const Line& gain, int begin, int end, SineSampleCounts& counts)
     {
         if (begin >= end)
             return;
+        const double largest = largestScale[(begin - first) / chunkLength];
+        if (singleTakes(freq, largest)) {
+            SineStretch stretch{sineScale + begin, freq, begin - gain.x0, gain.slope, gain.y0,
+                                out + begin,       end - begin, accumulate};
+            singleTrack->lend(stretch, begin);
+            if (kernel != nullptr)
+                kernel->renderSingle(stretch);
+            else
+                renderSingleScalar(stretch);
+            return;
+        }
         if (kernel != nullptr) {
             // Rounding is monotone: no argument's size exceeds this product's.
-            const bool inRange = largestScale[(begin - first) / chunkLength] * std::fabs(freq) <= largestVectorArgument;
+            const bool inRange = largest * std::fabs(freq) <= largestVectorArgument;
             const SineStretch stretch{sineScale + begin, freq,      begin - gain.x0, gain.slope, gain.y0,
                                       out + begin,       end - begin, accumulate,     inRange};
             counts.scalarFallbacks += static_cast<std::uint64_t>(kernel->render(stretch));
@@ -246,6 +271,9 @@ private:
     bool accumulate;
     bool guarded;
     const SineKernel* kernel;  // null: std::sin sample by sample
+    // For the single-precision sine, where it is taken: made for this render or before it.
+    std::optional<SingleSineTrack> ownSingleTrack;
+    const SingleSineTrack* singleTrack = nullptr;
     RenderProgress* progress;
     std::vector<double> largestScale;
     std::span<const SavePoint> saves;
@@ -276,61 +304,6 @@ std::vector<PartialShape> shapesOf(std::span<const PartialTone> tones, int n, in
 
 }  // namespace
 
-namespace {
-
-// The pitch ratio at each of n samples at the design's own rate: each
-// column's ratio followed through the one-pole smoothing, the ratio held at
-// the last column's own from its first sample.
-std::vector<float> designRatioTrack(int n, std::span<const float> pitchRatio)
-{
-    std::vector<float> ratios(static_cast<size_t>(n), 0.0f);
-    const int columns = static_cast<int>(pitchRatio.size());
-    const int segment = n / columns;
-    const int tailStart = segment * columns;
-    float ratio = 0.0f;
-    float previous = pitchRatio[0];
-    for (int i = 0; i < columns; ++i) {
-        const bool last = i == columns - 1;
-        const Line target = last ? Line{} : lineThrough(segment * i, pitchRatio[i], segment * (i + 1), pitchRatio[i + 1]);
-        for (int j = 0; j < segment; ++j) {
-            const int k = segment * i + j;
-            ratio = last ? pitchRatio[i] : toFloat(target.at(k) * ratioFollow + static_cast<double>(previous) * ratioKeep);
-            ratios[static_cast<size_t>(k)] = ratio;
-            previous = ratio;
-        }
-    }
-    for (int k = tailStart; k < n; ++k)  // the ratio stays where the last segment left it
-        ratios[static_cast<size_t>(k)] = ratio;
-    return ratios;
-}
-
-// The design's ratio track read at sample k of `rate`: at its instant, on
-// the straight line between the design-rate samples around it.
-float ratioAt(const std::vector<float>& ratios, int k, int rate)
-{
-    const double position = static_cast<double>(k) * RunningTime::clockRate / rate;
-    const auto before = static_cast<size_t>(position);
-    const double between = position - static_cast<double>(before);
-    if (before + 1 >= ratios.size())
-        return ratios.empty() ? 0.0f : ratios.back();
-    if (between == 0.0)
-        return ratios[before];
-    return toFloat(ratios[before] + between * (static_cast<double>(ratios[before + 1]) - ratios[before]));
-}
-
-}  // namespace
-
-std::vector<double> sineScaleTrack(int n, int rate, std::span<const float> pitchRatio)
-{
-    const auto designCount = static_cast<int>((static_cast<std::int64_t>(n) * RunningTime::clockRate + rate / 2) / rate);
-    const std::vector<float> ratios = designRatioTrack(std::max(designCount, 1), pitchRatio);
-    const RunningTime time(n, rate);
-    std::vector<double> scale(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k)
-        scale[static_cast<size_t>(k)] = static_cast<double>(ratioAt(ratios, k, rate)) * time.angleAt(k);
-    return scale;
-}
-
 std::vector<PartialTone> tonesOf(std::span<const Partial> partials, std::span<const float> envAmp)
 {
     std::vector<PartialTone> tones;
@@ -352,6 +325,8 @@ struct ToneRender {
     std::span<const double> sharedTrack;  // empty: computed for this render
     SoundEnding ending = SoundEnding::fade;
     int firstSample = 0;                  // the samples before it are left as they are
+    SineAccuracy accuracy = SineAccuracy::exact;
+    const SingleSineTrack* singleTrack = nullptr;  // null: made for this render where needed
 };
 
 // renderTones, taking the given copies of the buffer on the way.
@@ -372,7 +347,8 @@ bool renderTonesSaving(Wave1& target, const ToneRender& what, const RenderOption
     const bool guarded = mayOverflow(shapes, target.data.get(), n, n);
     const int first = std::clamp(what.firstSample, 0, n);
     ChunkedRender render(shapes, sineScale, target.data.get(), n, true, guarded, options.progress,
-                         threadsFor(n - first, shapes.size(), options.threads), first);
+                         threadsFor(n - first, shapes.size(), options.threads), first, what.accuracy,
+                         what.sharedTrack.empty() ? nullptr : what.singleTrack);
     render.saveOnTheWay(saves);
     return render.run();
 }
@@ -415,7 +391,7 @@ bool renderTonesOnTrack(Wave1& target, const TrackedRender& what, const RenderOp
 {
     const bool fits = what.sineScale.size() == static_cast<size_t>(std::max(target.count, 0));
     return renderTonesSaving(target, {what.tones, what.pitchRatio, fits ? what.sineScale : std::span<const double>{},
-                                      what.ending, what.firstSample},
+                                      what.ending, what.firstSample, what.accuracy, what.singleTrack},
                              options, {});
 }
 

@@ -7,6 +7,7 @@
 // and the slow-path counters, both atomic; see VectorSine.h.)
 
 #include "Partial.h"
+#include "SineTrack.h"
 #include "SoundEnding.h"
 
 #include <span>
@@ -14,13 +15,14 @@
 
 class RenderProgress;
 class SavedRunningSums;
+class SingleSineTrack;
 class Wave1;
 
 struct RenderOptions {
-    // Threads to render on; 0 means one per processor core, or fewer when the
-    // render is too short to repay starting them. The samples are the same
-    // bit for bit whatever the number, and whatever number of them the
-    // system lets start.
+    // Threads to render on; 0 means one per core the process may run on
+    // (usableCores, WorkerThreads.h), or fewer when the render is too short
+    // to repay starting them. The samples are the same bit for bit whatever
+    // the number, and whatever number of them the system lets start.
     int threads = 0;
     // Checked often enough that a cancel stops the render within a few
     // milliseconds, and advanced so that a status bar can show a percentage.
@@ -33,15 +35,6 @@ struct RenderOptions {
 // the envelope is.
 std::vector<PartialTone> tonesOf(std::span<const Partial> partials, std::span<const float> envAmp);
 
-// What every partial of one render shares: for each of n samples at `rate`,
-// the pitch ratio times the angle of the running time (ratio * w), so that a
-// partial's sine argument at sample k is track[k] times its frequency. Needs
-// a pitch curve of at least one column. At every rate the running time and
-// the pitch ratio are the design's own, as they run at 22050 Hz, read at
-// each sample's instant (RunningTime, SampleClock.h): a sound at any rate
-// keeps the design's tuning and its pitch curve's times.
-std::vector<double> sineScaleTrack(int n, int rate, std::span<const float> pitchRatio);
-
 // Adds every tone's rendering to target's samples, in span order, each
 // sample rounded to single precision after each addition, without
 // normalising. renderPartials is this over tonesOf. Returns false when
@@ -49,17 +42,28 @@ std::vector<double> sineScaleTrack(int n, int rate, std::span<const float> pitch
 bool renderTones(Wave1& target, std::span<const PartialTone> tones, std::span<const float> pitchRatio,
                  const RenderOptions& options = {});
 
+// Which sine a render takes. Exact: std::sin's, to the last bit of every
+// sample (through the vector sine and its certainty filter), as the
+// design's own sound is made. Single: the single-precision sine of
+// SingleSine.h, about half the cost, for sounds that need not equal one
+// rendered exactly; it gives the same bits on every processor too.
+enum class SineAccuracy { exact, single };
+
 // renderTones with the partials ending as `ending` says, on a track
 // computed beforehand (sineScaleTrack(target.count, target.rate,
 // pitchRatio), which every note of one design at one rate shares; a track of
 // another length is not used), adding only to the samples from firstSample
-// on, each exactly as a render of the whole buffer would.
+// on, each exactly as a render of the whole buffer would, with the sine
+// `accuracy` says; the single-precision sine reads what `singleTrack` made
+// of that same track beforehand, where given.
 struct TrackedRender {
     std::span<const PartialTone> tones;
     std::span<const float> pitchRatio;
     std::span<const double> sineScale;
     SoundEnding ending = SoundEnding::fade;
     int firstSample = 0;
+    SineAccuracy accuracy = SineAccuracy::exact;
+    const SingleSineTrack* singleTrack = nullptr;
 };
 bool renderTonesOnTrack(Wave1& target, const TrackedRender& what, const RenderOptions& options = {});
 

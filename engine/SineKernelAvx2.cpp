@@ -1,10 +1,12 @@
-// The vector-sine kernel for AVX2 with FMA: four lanes. Compiled with
-// -mavx2 -mfma; run only where the processor reports both. The fused
-// multiply-adds are explicit, inside the sine only, where its error bound
+// The vector-sine kernels for AVX2 with FMA: four lanes of doubles (eight
+// of floats for the single-precision sine). Compiled with -mavx2 -mfma; run
+// only where the processor reports both. The fused multiply-adds are
+// explicit, inside the exact kernel's sine only, where its error bound
 // covers them (-ffp-contract=off keeps the compiler from fusing anything).
 #include <immintrin.h>
 
 #include "SineKernelBody.h"
+#include "SingleSineBody.h"
 
 namespace {
 
@@ -13,6 +15,8 @@ struct Avx2 {
     typedef double Doubles __attribute__((vector_size(32)));
     typedef float Floats __attribute__((vector_size(16)));
     typedef long long Masks __attribute__((vector_size(32)));
+    typedef float WideFloats __attribute__((vector_size(32)));
+    typedef int WideInts __attribute__((vector_size(32)));
     static Doubles mulAdd(Doubles a, Doubles b, Doubles c) { return _mm256_fmadd_pd(a, b, c); }
     static Doubles negMulAdd(Doubles a, Doubles b, Doubles c) { return _mm256_fnmadd_pd(a, b, c); }
     static Doubles widen(Floats f) { return _mm256_cvtps_pd((__m128)f); }
@@ -29,7 +33,8 @@ struct Avx2 {
 };
 
 using Kernel = VectorSineKernel<Avx2>;
+using SingleKernel = SingleSineKernel<Avx2>;
 
 }  // namespace
 
-const SineKernel sineKernelAvx2 = {Kernel::render, Kernel::settle, Kernel::sines};
+const SineKernel sineKernelAvx2 = {Kernel::render, Kernel::settle, Kernel::sines, SingleKernel::render};

@@ -1,10 +1,12 @@
-// The vector-sine kernel for AVX-512F: eight lanes. Compiled with -mavx512f;
-// run only where the processor reports AVX-512F. The fused multiply-adds are
-// explicit, inside the sine only, where its error bound covers them
-// (-ffp-contract=off keeps the compiler from fusing anything).
+// The vector-sine kernels for AVX-512F: eight lanes of doubles (sixteen of
+// floats for the single-precision sine). Compiled with -mavx512f; run only
+// where the processor reports AVX-512F. The fused multiply-adds are
+// explicit, inside the exact kernel's sine only, where its error bound
+// covers them (-ffp-contract=off keeps the compiler from fusing anything).
 #include <immintrin.h>
 
 #include "SineKernelBody.h"
+#include "SingleSineBody.h"
 
 namespace {
 
@@ -13,6 +15,8 @@ struct Avx512 {
     typedef double Doubles __attribute__((vector_size(64)));
     typedef float Floats __attribute__((vector_size(32)));
     typedef long long Masks __attribute__((vector_size(64)));
+    typedef float WideFloats __attribute__((vector_size(64)));
+    typedef int WideInts __attribute__((vector_size(64)));
     static Doubles mulAdd(Doubles a, Doubles b, Doubles c) { return _mm512_fmadd_pd(a, b, c); }
     static Doubles negMulAdd(Doubles a, Doubles b, Doubles c) { return _mm512_fnmadd_pd(a, b, c); }
     static Doubles widen(Floats f) { return _mm512_maskz_cvtps_pd(0xff, (__m256)f); }  // maskz: no "undefined" source to warn about
@@ -24,7 +28,8 @@ struct Avx512 {
 };
 
 using Kernel = VectorSineKernel<Avx512>;
+using SingleKernel = SingleSineKernel<Avx512>;
 
 }  // namespace
 
-const SineKernel sineKernelAvx512 = {Kernel::render, Kernel::settle, Kernel::sines};
+const SineKernel sineKernelAvx512 = {Kernel::render, Kernel::settle, Kernel::sines, SingleKernel::render};

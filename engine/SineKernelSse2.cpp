@@ -1,8 +1,10 @@
-// The vector-sine kernel for SSE2, which every x86-64 processor has: two
-// lanes, no fused multiply-add. Compiled with the baseline flags.
+// The vector-sine kernels for SSE2, which every x86-64 processor has: two
+// lanes of doubles (four of floats for the single-precision sine), no fused
+// multiply-add. Compiled with the baseline flags.
 #include <immintrin.h>
 
 #include "SineKernelBody.h"
+#include "SingleSineBody.h"
 
 namespace {
 
@@ -11,6 +13,8 @@ struct Sse2 {
     typedef double Doubles __attribute__((vector_size(16)));
     typedef float Floats __attribute__((vector_size(8)));
     typedef long long Masks __attribute__((vector_size(16)));
+    typedef float WideFloats __attribute__((vector_size(16)));
+    typedef int WideInts __attribute__((vector_size(16)));
     static Doubles mulAdd(Doubles a, Doubles b, Doubles c) { return a * b + c; }
     static Doubles negMulAdd(Doubles a, Doubles b, Doubles c) { return c - a * b; }
     static Doubles widen(Floats f) { return __builtin_convertvector(f, Doubles); }
@@ -31,7 +35,8 @@ struct Sse2 {
 };
 
 using Kernel = VectorSineKernel<Sse2>;
+using SingleKernel = SingleSineKernel<Sse2>;
 
 }  // namespace
 
-const SineKernel sineKernelSse2 = {Kernel::render, Kernel::settle, Kernel::sines};
+const SineKernel sineKernelSse2 = {Kernel::render, Kernel::settle, Kernel::sines, SingleKernel::render};

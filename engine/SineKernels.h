@@ -20,6 +20,16 @@ struct SineStretch {
     // largestVectorArgument (SineApproximation.h), so that the kernel need
     // not check each one.
     bool argumentsInRange = false;
+    // The single-precision sine's (SingleSine.h, SingleSineTrack.h): each
+    // sample's step of the track from its block's anchor, from the first
+    // sample of the run; where the run's first sample lies in its block (0
+    // to singleBlock - 1), so that scale[i - (blockPosition + i) %
+    // singleBlock] is sample i's anchor; and, from the run's first block on,
+    // the track at every block's anchor and the largest step in the block.
+    const float* steps = nullptr;
+    int blockPosition = 0;
+    const double* anchors = nullptr;
+    const float* blockSteps = nullptr;
 };
 
 struct SineKernel {
@@ -34,6 +44,11 @@ struct SineKernel {
     // The vector sine alone, out[i] ~ sin(x[i]), for |x[i]| up to
     // largestVectorArgument within the bound of SineApproximation.h.
     void (*sines)(const double* x, double* out, int n);
+    // Renders the stretch with the single-precision sine (SingleSine.h):
+    // renderSingleScalar's samples, bit for bit. For finite frequencies and
+    // arguments over pi within largestSingleArgument, in stretches of fewer
+    // than 2^24 samples.
+    void (*renderSingle)(const SineStretch& stretch);
 };
 
 extern const SineKernel sineKernelSse2;

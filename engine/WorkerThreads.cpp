@@ -1,5 +1,8 @@
 #include "WorkerThreads.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -35,6 +38,15 @@ private:
 };
 
 }  // namespace
+
+int usableCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        return std::max(1, CPU_COUNT(&cores));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 int runOnThreads(int threads, const std::function<void()>& work)
 {

@@ -8,6 +8,11 @@
 #include <functional>
 #include <thread>
 
+// The processor cores this process may run on: those of its affinity (a
+// machine's share given by taskset or a container's cpuset), at least 1.
+// More threads than that only take turns on them.
+int usableCores();
+
 // Starts a thread running the work; throws std::system_error when it cannot.
 using ThreadLauncher = std::function<std::thread(const std::function<void()>&)>;
 

@@ -21,11 +21,15 @@ public:
         words[1].store((notes >> 64).to_ullong(), std::memory_order_relaxed);
     }
 
+    // In the one order of every thread's sequentially consistent steps, as
+    // set() is: a thread that says what it does before it looks here, while
+    // another sets a note before it looks at what the first says, cannot
+    // miss both.
     Notes load() const
     {
-        Notes notes(words[1].load(std::memory_order_relaxed));
+        Notes notes(words[1].load());
         notes <<= 64;
-        notes |= Notes(words[0].load(std::memory_order_relaxed));
+        notes |= Notes(words[0].load());
         return notes;
     }
 

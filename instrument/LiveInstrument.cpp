@@ -86,6 +86,8 @@ void LiveInstrument::send(Source source, const unsigned char* message, std::size
         lastPlayed[static_cast<size_t>(note)].store(plays.fetch_add(1) + 1);
         if (!isReady(note)) {
             struck.set(note);
+            if (const int ahead = renderingAhead.load(); ahead >= 0 && ahead != note)
+                interruptions.fetch_add(1);
             wake.release();
         }
     }
@@ -200,22 +202,25 @@ void LiveInstrument::work()
             current = design;
             id = designId.load();
         }
-        if (renderer == nullptr)
+        if (renderer == nullptr) {
             renderer = std::make_unique<NoteRenderer>(*current, outputRate);
+            renderer->prepare();
+        }
         if (planFor != id) {
             plan.restart();
             planFor = id;
         }
         // One note at a time, then a fresh look at what is wanted most.
-        const int note = nextNote(id);
+        bool pressed = false;
+        const int note = nextNote(id, pressed);
         if (note >= 0) {
-            render(note, *renderer, id);
+            render(note, pressed, *renderer, id);
             wake.release();
         }
     }
 }
 
-int LiveInstrument::nextNote(long id)
+int LiveInstrument::nextNote(long id, bool& pressed)
 {
     std::vector<int> ahead = recentlyPlayed();
     {
@@ -223,7 +228,9 @@ int LiveInstrument::nextNote(long id)
         ahead.insert(ahead.end(), preparedNotes.begin(), preparedNotes.end());
     }
     plan.setAhead(ahead);
-    const int note = plan.next(waiting.load() | struck.load(), readyNotes(id));
+    const NotePlan::Notes keys = waiting.load() | struck.load();
+    const int note = plan.next(keys, readyNotes(id));
+    pressed = note >= 0 && keys.test(static_cast<size_t>(note));
     if (note >= 0)
         struck.reset(note);
     return note;
@@ -252,13 +259,26 @@ NotePlan::Notes LiveInstrument::readyNotes(long id) const
     return ready;
 }
 
-void LiveInstrument::render(int note, NoteRenderer& renderer, long id)
+void LiveInstrument::render(int note, bool pressed, NoteRenderer& renderer, long id)
 {
     RenderProgress progress;
+    if (!pressed) {
+        // Said before the keys are looked at, each step in the one order of
+        // sequentially consistent ones: a key struck after the look sees it
+        // and interrupts; one struck before is found by the look.
+        renderingAhead.store(note);
+        progress.cancelWhenChanged(interruptions, interruptions.load());
+        if ((struck.load() & ~readyNotes(id)).any()) {
+            renderingAhead.store(-1);
+            return;
+        }
+    }
     {
         std::lock_guard<std::mutex> guard(designLock);
-        if (designId.load() != id)
+        if (designId.load() != id) {
+            renderingAhead.store(-1);
             return;
+        }
         activeRender = &progress;
     }
     std::unique_ptr<NoteSample> sample = makeNoteSample(renderer, note, id, {0, &progress});
@@ -266,6 +286,7 @@ void LiveInstrument::render(int note, NoteRenderer& renderer, long id)
         std::lock_guard<std::mutex> guard(designLock);
         activeRender = nullptr;
     }
+    renderingAhead.store(-1);
     if (sample != nullptr)
         handOver(std::move(sample), id);
 }

@@ -11,8 +11,10 @@
 //   audio block.
 // - The worker renders what the NotePlan says: first every note struck that
 //   waits for its sound, then the notes played last, then the notes the
-//   owner wants ready ahead. A struck note starts as soon as its sound is
-//   ready; while it renders, nothing of an older design plays in its place.
+//   owner wants ready ahead. A key struck while a note renders ahead of its
+//   press interrupts that render, which comes again later. A struck note
+//   starts as soon as its sound is ready; while it renders, nothing of an
+//   older design plays in its place.
 // - After setDesign() every note is stale: the same plan renders them again
 //   for the new design, and the next press plays the new sound.
 // - The owner stops the audio (no more process() calls) before destroying it.
@@ -97,10 +99,11 @@ private:
     };
 
     void work();
-    int nextNote(long designId);
+    // The next note to render, and whether a key waits for it.
+    int nextNote(long designId, bool& pressed);
     std::vector<int> recentlyPlayed() const;
     NotePlan::Notes readyNotes(long designId) const;
-    void render(int note, NoteRenderer& renderer, long designId);
+    void render(int note, bool pressed, NoteRenderer& renderer, long designId);
     void handOver(std::unique_ptr<NoteSample> sample, long designId);
     void freeRetired();
     void takeNewDesign();
@@ -130,6 +133,10 @@ private:
     std::array<std::atomic<std::uint64_t>, VoiceEngine::noteCount> lastPlayed{};
     std::atomic<std::uint64_t> plays{0};
     AtomicNotes struck;    // struck and not ready when sent: a hint before the next block
+    // The note the worker renders ahead of its press (-1: none), and a count
+    // that a key struck meanwhile moves on to interrupt that render.
+    std::atomic<int> renderingAhead{-1};
+    std::atomic<std::uint64_t> interruptions{0};
     AtomicNotes waiting;   // waiting for their sound, as of the last block
     AtomicNotes sounding;
 

@@ -75,7 +75,10 @@ private:
     std::string named;
     // The design and its renderer, which its notes share; the worker's own.
     struct Current {
-        explicit Current(NoteDesign noteDesign, int rate) : design(std::move(noteDesign)), renderer(design, rate) {}
+        explicit Current(NoteDesign noteDesign, int rate) : design(std::move(noteDesign)), renderer(design, rate)
+        {
+            renderer.prepare();
+        }
         Current(const Current&) = delete;
         Current& operator=(const Current&) = delete;
         NoteDesign design;

@@ -114,7 +114,7 @@ void Tonalis1Plugin::activate()
 {
     engine.setSustain(false);
     engine.silenceAll();
-    renderInFlight = false;
+    renders.forgetAll();
     announceDue = true;
 }
 
@@ -223,13 +223,16 @@ void Tonalis1Plugin::loadAtOnce()
 
 void Tonalis1Plugin::putStruckNotesFirst()
 {
-    if (!renderInFlight || inFlightInterrupted || noteInFlight < 0)
-        return;
     const std::bitset<VoiceEngine::noteCount> waiting = engine.waitingNotes();
-    if (waiting.any() && !waiting.test(static_cast<size_t>(noteInFlight))) {
-        worker.interrupt();
-        inFlightInterrupted = true;
-    }
+    if (!renders.busy() || waiting.none())
+        return;
+    // The plan gives a struck note first; the one being rendered is still asked for.
+    const int struck = plan.next(waiting, engine.readyNotes());
+    if (!renders.mayGiveWay(struck, waiting))
+        return;
+    worker.interrupt();
+    renders.interrupted();
+    askFor(struck);
 }
 
 void Tonalis1Plugin::takeSet(const LV2_Atom_Object& set)
@@ -304,16 +307,18 @@ void Tonalis1Plugin::giveBackRetired()
 
 void Tonalis1Plugin::askForNextNote()
 {
-    if (renderInFlight)
-        return;
-    const int note = plan.next(engine.waitingNotes(), engine.readyNotes());
+    if (!renders.busy())
+        askFor(plan.next(engine.waitingNotes(), engine.readyNotes()));
+}
+
+// After any interruption made so far, which it is not to heed.
+void Tonalis1Plugin::askFor(int note)
+{
     if (note < 0)
         return;
     const RenderRequest request{Request::render, note, engine.designId(), worker.interruptions()};
     if (scheduleWork(sizeof request, &request)) {
-        renderInFlight = true;
-        noteInFlight = note;
-        inFlightInterrupted = false;
+        renders.askedFor(note);
         plan.asked(note);
     }
 }
@@ -332,8 +337,7 @@ LV2_Worker_Status Tonalis1Plugin::workResponse(std::uint32_t size, const void* d
     if (kind == Reply::rendered && size == sizeof(RenderedReply)) {
         RenderedReply reply;
         std::memcpy(&reply, data, sizeof reply);
-        renderInFlight = false;
-        noteInFlight = -1;
+        renders.answered();
         if (reply.sample == nullptr && !reply.failed)
             plan.forget(reply.note);  // interrupted: asked for again when its turn comes
         engine.install(reply.sample);  // one of an older design goes straight back
@@ -481,7 +485,7 @@ LV2_State_Status Tonalis1Plugin::restore(LV2_State_Retrieve_Function retrieve, L
         // A state without a design (a host resetting the plugin) brings back the Create design.
         const long designId = hasText ? worker.adopt(text, path) : !path.empty() ? worker.load(path) : worker.reset();
         playDesign(designId, path.c_str(), path.size());
-        renderInFlight = false;
+        renders.forgetAll();
         return LV2_STATE_SUCCESS;
     } catch (const std::exception& error) {
         lv2_log_error(&logger, "Tonalis1 could not restore its design: %s. It plays on with %s.\n", error.what(),

@@ -6,7 +6,8 @@
 //
 // The audio side (run, workResponse) feeds the host's MIDI to the voice
 // engine at each event's own frame, and asks the host's worker for the notes
-// the voices need, one at a time, the struck ones first (NotePlan). The
+// the voices need, one at a time, the struck ones first (NotePlan); a key
+// struck while a note ahead renders interrupts it (RendersInFlight). The
 // worker side (work, save, restore) is a DesignWorker: it loads designs,
 // renders notes and frees what the voices have finished with. run() never
 // allocates, never locks, never renders and never touches a file.
@@ -15,6 +16,7 @@
 #include "PluginUris.h"
 #include "NotePlan.h"
 #include "OutputLevel.h"
+#include "RendersInFlight.h"
 #include "VoiceEngine.h"
 #include "WorkMessages.h"
 
@@ -69,7 +71,7 @@ private:
     void renderAtOnce(const LV2_Atom_Event& event);
     void loadAtOnce();
     // Live: a struck note waiting for its sound goes before a note being
-    // rendered ahead.
+    // rendered ahead, which is interrupted, and is asked for at once.
     void putStruckNotesFirst();
     void takeSet(const LV2_Atom_Object& set);
     void askToLoad(const char* path, std::uint32_t size);
@@ -78,6 +80,7 @@ private:
     void announceDesign();
     void giveBackRetired();
     void askForNextNote();
+    void askFor(int note);
     bool scheduleWork(std::uint32_t size, const void* message);
     // A design the engine plays from now on, found at `path` ("" for none).
     void playDesign(long designId, const char* path, std::size_t pathBytes);
@@ -95,9 +98,7 @@ private:
     VoiceEngine engine;
     DesignWorker worker;
     NotePlan plan;
-    bool renderInFlight = false;
-    int noteInFlight = -1;
-    bool inFlightInterrupted = false;
+    RendersInFlight renders;
     ReleaseRequest toRelease;
     LoadRequest pendingLoad;
     bool loadPending = false;

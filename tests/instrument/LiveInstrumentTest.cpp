@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -148,4 +149,59 @@ TEST(LiveInstrument, TheLevelGlidesAndTheOwnerHearsOfEveryChangeAndOfNothingElse
     EXPECT_TRUE(waitForChange(afterStrike)) << "the end of the note reported";
     EXPECT_FALSE(onAudioThread.load());
     instrument.setChangeHandler(nullptr);
+}
+
+// A key struck while the worker renders a note ahead of its press (here
+// thousands of partials at 48 kHz, long enough to be caught at it) does not
+// wait for that note: its sound comes first, and the note ahead after.
+TEST(LiveInstrument, AKeyStruckWhileANoteRendersAheadIsReadyFirst)
+{
+    Patch thousands = seriesPatch(1.0f);
+    thousands.pitch = 220.0f;  // every partial kept from A3 to C4
+    LiveInstrument instrument(48000);
+    instrument.setDesign(noteDesignOf(thousands));
+    const std::vector<int> ahead = {60};
+    instrument.prepare(ahead);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the worker is on its way
+    instrument.noteOn(Source::keys, 57, 100);
+    std::vector<float> block(256);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!instrument.isReady(57) && !instrument.isReady(60) && std::chrono::steady_clock::now() < deadline) {
+        instrument.process(block.data(), 256);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(instrument.isReady(57)) << "the struck key's sound is there";
+    EXPECT_FALSE(instrument.isReady(60)) << "before the note ahead's";
+    for (int i = 0; i < 60000 && !instrument.isReady(60); ++i) {
+        instrument.process(block.data(), 256);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(instrument.isReady(60)) << "the note ahead comes after all";
+}
+
+// At 48 kHz every note sounds, from note 0 (8.2 Hz) to note 127 (12.5 kHz,
+// whose fundamental alone stays below half the rate), struck from the
+// keys or from MIDI.
+TEST(LiveInstrument, EveryNoteFrom0To127SoundsAt48kHzFromTheKeysAndFromMidi)
+{
+    LiveInstrument instrument(48000);
+    instrument.setDesign(noteDesignOf(seriesPatch(220.0f)));
+    std::vector<float> block(256);
+    const auto sounds = [&] { return std::any_of(block.begin(), block.end(), [](float x) { return x != 0.0f; }); };
+    for (int note = 0; note < 128; ++note) {
+        const Source source = note % 2 == 0 ? Source::keys : Source::midiPort;
+        instrument.noteOn(source, note, 127);
+        bool heard = false;
+        for (int i = 0; i < 10000 && !heard; ++i) {
+            instrument.process(block.data(), 256);
+            heard = sounds();
+            if (!heard)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(heard) << "note " << note;
+        instrument.silenceAll(source);
+        for (int i = 0; i < 4; ++i)  // gone within 5 ms
+            instrument.process(block.data(), 256);
+        ASSERT_FALSE(sounds()) << "note " << note << " ended";
+    }
 }

@@ -4,12 +4,16 @@
 #include <chrono>
 #include <thread>
 
-JackRecorder::JackRecorder(const std::string& clientName)
+JackRecorder::JackRecorder(const std::string& clientName, int channels)
+    : samples(static_cast<std::size_t>(std::max(channels, 1)))
 {
     client = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
     if (client == nullptr)
         return;
-    input = jack_port_register(client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    for (int channel = 0; channel < std::max(channels, 1); ++channel) {
+        const std::string name = channel == 0 ? "in" : "in_" + std::to_string(channel + 1);
+        inputs.push_back(jack_port_register(client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
+    }
     jack_set_process_callback(client, &JackRecorder::process, this);
     jack_set_xrun_callback(client, &JackRecorder::xrun, this);
     jack_activate(client);
@@ -28,9 +32,23 @@ int JackRecorder::rate() const
     return client != nullptr ? static_cast<int>(jack_get_sample_rate(client)) : 0;
 }
 
-std::string JackRecorder::inputName() const
+std::string JackRecorder::inputName(int channel) const
 {
-    return jack_port_name(input);
+    return jack_port_name(inputs[static_cast<std::size_t>(channel)]);
+}
+
+std::vector<std::string> JackRecorder::connectionsOf(const std::string& name) const
+{
+    std::vector<std::string> names;
+    jack_port_t* port = jack_port_by_name(client, name.c_str());
+    if (port == nullptr)
+        return names;
+    if (const char** connected = jack_port_get_all_connections(client, port)) {
+        for (const char** each = connected; *each != nullptr; ++each)
+            names.emplace_back(*each);
+        jack_free(connected);
+    }
+    return names;
 }
 
 bool JackRecorder::connect(const std::string& from, const std::string& to)
@@ -50,12 +68,14 @@ int JackRecorder::process(jack_nframes_t frames, void* self)
     recorder.framesRun.fetch_add(frames);
     if (!recorder.recording.load(std::memory_order_acquire))
         return 0;
-    const auto* in = static_cast<const float*>(jack_port_get_buffer(recorder.input, frames));
     const std::size_t done = recorder.recorded.load(std::memory_order_relaxed);
-    const std::size_t n = std::min<std::size_t>(frames, recorder.samples.size() - done);
-    std::copy_n(in, n, recorder.samples.data() + done);
+    const std::size_t n = std::min<std::size_t>(frames, recorder.takeFrames - done);
+    for (std::size_t channel = 0; channel < recorder.inputs.size(); ++channel) {
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(recorder.inputs[channel], frames));
+        std::copy_n(in, n, recorder.samples[channel].data() + done);
+    }
     recorder.recorded.store(done + n, std::memory_order_release);
-    if (done + n == recorder.samples.size())
+    if (done + n == recorder.takeFrames)
         recorder.recording.store(false, std::memory_order_release);
     return 0;
 }
@@ -69,7 +89,9 @@ int JackRecorder::xrun(void* self)
 void JackRecorder::start(std::size_t frames)
 {
     recording.store(false);
-    samples.assign(frames, 0.0f);
+    for (std::vector<float>& take : samples)
+        take.assign(frames, 0.0f);
+    takeFrames = frames;
     recorded.store(0);
     late.store(false);
     recording.store(true, std::memory_order_release);
@@ -78,7 +100,7 @@ void JackRecorder::start(std::size_t frames)
 bool JackRecorder::finish()
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (recorded.load(std::memory_order_acquire) < samples.size()) {
+    while (recorded.load(std::memory_order_acquire) < takeFrames) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

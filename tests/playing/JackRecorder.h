@@ -1,7 +1,7 @@
 #pragma once
 
-// A JACK client of the tests that records one port with the server's frame
-// count in hand: it knows the frame of every sample it keeps and notices a
+// A JACK client of the tests that records one port, or several side by
+// side, with the server's frame count in hand: it knows the frame of every sample it keeps and notices a
 // late cycle (a gap in the frames, or an xrun), after which a take is
 // retaken rather than trusted. The dummy driver's clock is not wall-clock
 // time: waits count frames.
@@ -14,7 +14,8 @@
 
 class JackRecorder {
 public:
-    explicit JackRecorder(const std::string& clientName);
+    // Input ports "in", then "in_2" and on for each further channel.
+    explicit JackRecorder(const std::string& clientName, int channels = 1);
     ~JackRecorder();
     JackRecorder(const JackRecorder&) = delete;
     JackRecorder& operator=(const JackRecorder&) = delete;
@@ -23,14 +24,16 @@ public:
     int rate() const;
     // Connects two ports of any clients; true when connected (or already).
     bool connect(const std::string& from, const std::string& to);
-    std::string inputName() const;
+    std::string inputName(int channel = 0) const;
+    // The full names of the ports connected to the port `name`.
+    std::vector<std::string> connectionsOf(const std::string& name) const;
 
-    // Records the next `frames` frames from the input port.
+    // Records the next `frames` frames from every input port.
     void start(std::size_t frames);
     // Waits until the take is complete (counted in the server's frames,
     // with a generous wall-clock limit for a stuck server).
     bool finish();
-    const std::vector<float>& take() const { return samples; }
+    const std::vector<float>& take(int channel = 0) const { return samples[static_cast<std::size_t>(channel)]; }
     bool hadLateCycle() const { return late.load(); }
     // Waits until the server has run `frames` more frames.
     void waitFrames(std::size_t frames);
@@ -40,8 +43,9 @@ private:
     static int xrun(void* self);
 
     jack_client_t* client = nullptr;
-    jack_port_t* input = nullptr;
-    std::vector<float> samples;
+    std::vector<jack_port_t*> inputs;
+    std::vector<std::vector<float>> samples;  // one take per input
+    std::size_t takeFrames = 0;
     std::atomic<std::size_t> recorded{0};
     std::atomic<bool> recording{false};
     std::atomic<bool> late{false};

@@ -1,9 +1,10 @@
 // The live instrument as a musician plays it: notes sent from another
 // program's MIDI port through a JACK server, played by the same player and
-// MIDI inputs the window uses, and recorded back from the server's monitor.
-// Run by scripts/with-jack.sh, which starts the server on the dummy driver:
-// once at the design's own 22050 Hz, once at 48000 Hz, where every note is
-// converted as it is made.
+// MIDI inputs the window uses, and recorded back from the server's monitors
+// of both speakers. Run by scripts/with-jack.sh, which starts the server on
+// the dummy driver: at the design's own 22050 Hz, at 44100 Hz and at
+// 48000 Hz; the instrument plays at the server's rate, each note rendered at
+// it.
 
 #include "InstrumentPlayer.h"
 #include "JackRecorder.h"
@@ -21,7 +22,9 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -37,8 +40,8 @@ std::ptrdiff_t firstSound(const std::vector<float>& samples, std::size_t from = 
     return first == samples.end() ? -1 : first - samples.begin();
 }
 
-// Where a note whose samples are `note` starts in a take: a note rendered at
-// 22050 Hz starts with sin(0) = 0, a converted one may not.
+// Where a note whose samples are `note` starts in a take: a note starts with
+// sin(0) = 0.
 std::ptrdiff_t onsetOf(const std::vector<float>& take, const std::vector<float>& note)
 {
     const std::ptrdiff_t heard = firstSound(take);
@@ -49,7 +52,7 @@ class Playing : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        recorder = new JackRecorder("tonalis1 test recorder");
+        recorder = new JackRecorder("tonalis1 test recorder", 2);
         ASSERT_TRUE(recorder->connected());
         rate = recorder->rate();
         std::string reason;
@@ -62,7 +65,8 @@ protected:
         EXPECT_EQ(midi->systemName(), "JACK");
         player->instrument()->setDesign(noteDesignOf(seriesPatch(220.0f)));
 
-        ASSERT_TRUE(recorder->connect("system:monitor_1", recorder->inputName()));
+        ASSERT_TRUE(recorder->connect("system:monitor_1", recorder->inputName(0)));
+        ASSERT_TRUE(recorder->connect("system:monitor_2", recorder->inputName(1)));
         sender = new RtMidiOut(RtMidi::UNIX_JACK, "tonalis1 test sender");
         sender->openVirtualPort("out");
         ASSERT_TRUE(recorder->connect("tonalis1 test sender:out", midiPort));
@@ -243,4 +247,25 @@ TEST_F(Playing, FortyNotesAtOnceStealVoicesAndNeverPassFullScale)
     send({0xB0, 123, 0});  // all notes off
     recorder->waitFrames(static_cast<std::size_t>(rate / 5));
     EXPECT_EQ(player->instrument()->soundingNotes().count(), 0u) << "every held note let go of";
+}
+
+// The window's instrument is heard on both speakers: its client's two
+// outputs go to the first two playback ports, each with the whole sound.
+TEST_F(Playing, BothSpeakersCarryTheSound)
+{
+    EXPECT_EQ(player->channels(), 2);
+    const std::vector<std::string> left = recorder->connectionsOf("system:playback_1");
+    const std::vector<std::string> right = recorder->connectionsOf("system:playback_2");
+    EXPECT_NE(std::find(left.begin(), left.end(), "Tonalis1:out_0"), left.end());
+    EXPECT_NE(std::find(right.begin(), right.end(), "Tonalis1:out_1"), right.end());
+    const std::vector<float> c5 = noteSamples(72);
+    prepare({72});
+    const std::vector<float> both = record(rate / 2, [] { send({0x90, 72, 127}); });
+    const std::vector<float>& second = recorder->take(1);
+    const std::ptrdiff_t first = onsetOf(both, c5);
+    ASSERT_GE(first, 0) << "nothing was heard on the first speaker";
+    EXPECT_EQ(second, both) << "the second speaker carries the same sound";
+    for (std::size_t i = static_cast<std::size_t>(first); i < both.size(); ++i)
+        ASSERT_EQ(both[i], c5[i - static_cast<std::size_t>(first)]) << "frame " << i;
+    send({0x80, 72, 0});
 }

@@ -1,8 +1,9 @@
 // The plugin as a DAW runs it: an export made faster than real time right
 // after the song is opened sounds every note at its frame, exactly as an
-// export made once every note was ready; the pitch wheel bends through the
-// host; and several instances with designs of their own render at once on
-// their hosts' worker threads.
+// export made once every note was ready; live, a struck key goes before the
+// notes rendered ahead; the pitch wheel bends through the host; and several
+// instances with designs of their own render at once on their hosts' worker
+// threads.
 
 #include "PluginHost.h"
 #include "PluginTestSupport.h"
@@ -115,6 +116,38 @@ TEST(PluginInADaw, ThePitchWheelBendsThroughTheHostAndRpnZeroSetsItsRange)
         host.midi(0, message);
     const std::vector<float> octave = play(0.3);
     EXPECT_NEAR(cents(crossingRate(octave, hostRate, hostRate / 10, static_cast<int>(octave.size())), own), 1200.0, 0.5);
+    fs::remove(design);
+}
+
+// Live, a key struck while the worker renders a note ahead of time (here
+// thousands of partials, long enough to be caught at it) interrupts that
+// render and is asked for in the same block: once the worker has done what
+// that block asked, the note sounds two blocks later, its answer delivered
+// after the first. The note that was ahead is not ready then.
+TEST(PluginInADaw, LiveAKeyStruckWhileANoteRendersAheadIsRenderedNextWithoutWaitingForABlock)
+{
+    const fs::path design = fs::temp_directory_path() / ("tonalis1-thousands-" + std::to_string(::getpid()) + ".tnw");
+    Patch thousands = seriesPatch(1.0f);
+    thousands.pitch = 220.0f;  // every partial kept from A3 to C4
+    std::ofstream(design) << formatPatch(thousands);
+    PluginHost host(hostRate, {true, true, true});
+    host.setDesign(0, design.string());
+    host.run(block);
+    host.waitForWorker();
+    host.run(block);  // the design is taken up
+    host.run(block);  // middle C, the first note ahead, is asked for
+    host.noteOn(0, 57, 100);
+    host.run(block);
+    host.waitForWorker();
+    host.run(block);
+    const std::vector<float> out = host.run(block);
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](float x) { return x != 0.0f; })) << "the struck key sounds";
+    host.midi(0, {0xB0, 120, 0});  // all sound off: the struck key is gone within the block
+    host.run(block);
+    host.noteOn(0, 60, 100);
+    const std::vector<float> ahead = host.run(block);
+    EXPECT_TRUE(std::all_of(ahead.begin(), ahead.end(), [](float x) { return x == 0.0f; }))
+        << "middle C, interrupted, is not ready yet";
     fs::remove(design);
 }
 

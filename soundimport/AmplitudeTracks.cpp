@@ -1,0 +1,171 @@
+#include "AmplitudeTracks.h"
+
+#include "DesignRate.h"
+#include "RenderProgress.h"
+#include "Spectra.h"
+#include "WorkerThreads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <thread>
+
+namespace {
+
+constexpr double radiansPerHzSample = 6.28318 / designRate;
+constexpr int shortestWindow = 256;
+constexpr int longestWindow = 4096;
+// Blackman-Harris's main lobe reaches 4 bins either side.
+constexpr double mainLobeBins = 4.0;
+// Frames this far below the loudest do not steer the frequency.
+constexpr double quietForPhase = 0.1;
+
+// The sound times e^(-i w n), as real and imaginary parts.
+struct Demodulated {
+    std::vector<double> re, im;
+};
+
+Demodulated demodulate(std::span<const float> steady, double omega)
+{
+    const size_t n = steady.size();
+    Demodulated z{std::vector<double>(n), std::vector<double>(n)};
+    const std::complex<double> step = std::polar(1.0, -omega);
+    std::complex<double> turn = 1.0;
+    for (size_t k = 0; k < n; ++k) {
+        if (k % 1024 == 0)  // exact again now and then, so no error builds up
+            turn = std::polar(1.0, -omega * static_cast<double>(k));
+        z.re[k] = steady[k] * turn.real();
+        z.im[k] = steady[k] * turn.imag();
+        turn *= step;
+    }
+    return z;
+}
+
+std::vector<std::complex<double>> frameSums(const Demodulated& z, const std::vector<double>& window)
+{
+    const int length = static_cast<int>(window.size());
+    const std::vector<int> starts = trackFrameStarts(length);
+    std::vector<std::complex<double>> sums(starts.size());
+    for (size_t j = 0; j < starts.size(); ++j) {
+        const int first = starts[j];
+        double re = 0.0, im = 0.0;
+        for (int i = 0; i < length; ++i) {
+            re += window[static_cast<size_t>(i)] * z.re[static_cast<size_t>(first + i)];
+            im += window[static_cast<size_t>(i)] * z.im[static_cast<size_t>(first + i)];
+        }
+        sums[static_cast<size_t>(j)] = {re, im};
+    }
+    return sums;
+}
+
+// The frequency error, in radians per sample, that the phase's slope over
+// the loud frames shows: the phase unwrapped from loud frame to loud frame
+// and fitted by a line, each frame weighed by its power.
+double phaseSlope(const std::vector<std::complex<double>>& sums, const std::vector<int>& starts)
+{
+    double loudest = 0.0;
+    for (const auto& s : sums)
+        loudest = std::max(loudest, std::abs(s));
+    double unwrapped = 0.0, previous = 0.0;
+    bool started = false;
+    double sw = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (size_t j = 0; j < sums.size(); ++j) {
+        const double a = std::abs(sums[j]);
+        if (a < quietForPhase * loudest)
+            continue;
+        const double phase = std::arg(sums[j]);
+        double d = started ? phase - previous : phase;
+        if (started)
+            d -= std::round(d / (2 * std::numbers::pi)) * 2 * std::numbers::pi;
+        unwrapped += d;
+        previous = phase;
+        started = true;
+        const double x = static_cast<double>(starts[j]), w = a * a;
+        sw += w;
+        sx += w * x;
+        sy += w * unwrapped;
+        sxx += w * x * x;
+        sxy += w * x * unwrapped;
+    }
+    const double spread = sxx * sw - sx * sx;
+    return spread > 0.0 ? (sxy * sw - sx * sy) / spread : 0.0;
+}
+
+PartialTrack measureOne(std::span<const float> steady, double hz, int windowLength)
+{
+    const std::vector<double> window = trackWindow(windowLength);
+    double weight = 0.0;
+    for (double w : window)
+        weight += w;
+    PartialTrack track{hz, windowLength, {}};
+    std::vector<std::complex<double>> sums = frameSums(demodulate(steady, hz * radiansPerHzSample), window);
+    // The phase turns by the frequency's error: correct it, within a bin.
+    const double correction = phaseSlope(sums, trackFrameStarts(windowLength)) / radiansPerHzSample;
+    const double binHz = static_cast<double>(designRate) / windowLength;
+    if (std::fabs(correction) < binHz) {
+        track.hz = hz + correction;
+        if (std::fabs(correction) > 0.02 * binHz)
+            sums = frameSums(demodulate(steady, track.hz * radiansPerHzSample), window);
+    }
+    track.amplitude.resize(sums.size());
+    for (size_t j = 0; j < sums.size(); ++j)
+        track.amplitude[j] = 2.0 * std::abs(sums[j]) / weight;
+    return track;
+}
+
+}  // namespace
+
+std::vector<int> trackFrameStarts(int windowLength)
+{
+    std::vector<int> starts;
+    for (int centre = 0; centre <= designSampleCount; centre += trackHop) {
+        const int first = std::clamp(centre - windowLength / 2, 0, designSampleCount - windowLength);
+        if (starts.empty() || starts.back() != first)
+            starts.push_back(first);
+    }
+    return starts;
+}
+
+int trackWindowFor(double clearanceHz)
+{
+    const double wanted = mainLobeBins * designRate / std::max(clearanceHz, 1.0);
+    int length = shortestWindow;
+    while (length < wanted && length < longestWindow)
+        length *= 2;
+    return length;
+}
+
+std::vector<double> trackWindow(int length)
+{
+    return blackmanHarrisWindow(length);
+}
+
+std::vector<PartialTrack> measureTracks(std::span<const float> steady, const std::vector<double>& hz,
+                                        RenderProgress* progress)
+{
+    std::vector<PartialTrack> tracks(hz.size());
+    std::atomic<size_t> next{0};
+    std::atomic<bool> cancelled{false};
+    runOnThreads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), [&] {
+        for (size_t p = next++; p < hz.size(); p = next++) {
+            if (progress != nullptr && progress->cancelled()) {
+                cancelled = true;
+                return;
+            }
+            // The nearest neighbour and the partial's mirror image below 0 Hz.
+            double clearance = 2.0 * hz[p];
+            if (p > 0)
+                clearance = std::min(clearance, hz[p] - hz[p - 1]);
+            if (p + 1 < hz.size())
+                clearance = std::min(clearance, hz[p + 1] - hz[p]);
+            tracks[p] = measureOne(steady, hz[p], trackWindowFor(clearance));
+            if (progress != nullptr)
+                progress->advance(1);
+        }
+    });
+    if (cancelled)
+        return {};
+    return tracks;
+}

@@ -1,0 +1,259 @@
+#include "EnvelopeFit.h"
+
+#include "AmplitudeTracks.h"
+#include "DesignRate.h"
+#include "RenderProgress.h"
+
+#include <Eigen/Dense>
+#include <Eigen/Sparse>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+constexpr int rounds = 24;
+constexpr int descentSweeps = 8;
+// How much the envelope's steps cost against the fit, per unit of the
+// normal matrix's mean diagonal: enough to hold the columns that no window
+// tells apart together, not enough to soften an attack.
+constexpr double smoothness = 1e-4;
+
+// What one design sample contributes: the column of the time envelope it
+// lies in, the envelope's own fade there, and how much of the start and of
+// the end gain its partial's line holds there.
+struct SampleShape {
+    int column;
+    double envelope;
+    double start;
+    double end;
+};
+
+std::vector<SampleShape> sampleShapes(int columns)
+{
+    const int n = designSampleCount;
+    const int segment = n / columns;
+    const int segmentsEnd = segment * columns;  // where both fades begin (pitch and time curves alike)
+    const int lastSegmentSample = segmentsEnd - 1;
+    std::vector<SampleShape> shapes(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        SampleShape& s = shapes[static_cast<size_t>(k)];
+        s.column = k < segmentsEnd ? k / segment : columns - 1;
+        s.envelope = k <= lastSegmentSample ? 1.0 : static_cast<double>(n - 1 - k) / (n - 1 - lastSegmentSample);
+        const int lineAt = std::min(k, lastSegmentSample);
+        const double fade = k < segmentsEnd ? 1.0 : static_cast<double>(n - k) / (n - lastSegmentSample);
+        s.start = (1.0 - static_cast<double>(lineAt) / (n - 1)) * fade;
+        s.end = static_cast<double>(lineAt) / (n - 1) * fade;
+    }
+    shapes[static_cast<size_t>(n - 1)].envelope = 0.0;
+    return shapes;
+}
+
+// One frame's view of the envelope's columns through one window: the
+// columns from `first` on, with what each gives of the start and of the
+// end gain per unit of envelope.
+struct FrameBand {
+    int first = 0;
+    std::vector<double> start, end;
+};
+
+// Everything about the tracks measured with one window length.
+struct WindowClass {
+    std::vector<size_t> partials;
+    std::vector<FrameBand> frames;
+    Eigen::MatrixXd startStart, startEnd, endEnd;  // the bands' Gram matrices
+};
+
+std::vector<FrameBand> bandsFor(int length, std::span<const double> sampleAt, const std::vector<SampleShape>& shapes)
+{
+    const std::vector<double> window = trackWindow(length);
+    double weight = 0.0;
+    for (double w : window)
+        weight += w;
+    const int n = static_cast<int>(sampleAt.size());
+    const std::vector<int> starts = trackFrameStarts(length);
+    std::vector<FrameBand> bands(starts.size());
+    for (size_t j = 0; j < starts.size(); ++j) {
+        FrameBand& band = bands[j];
+        const int first = starts[j];
+        for (int i = std::max(0, -first); i < std::min(length, n - first); ++i) {
+            const long k = std::lround(sampleAt[static_cast<size_t>(first + i)]);
+            if (k < 0 || k >= designSampleCount)
+                continue;
+            const SampleShape& s = shapes[static_cast<size_t>(k)];
+            if (band.start.empty())
+                band.first = s.column;
+            const size_t at = static_cast<size_t>(std::max(s.column - band.first, 0));
+            if (at >= band.start.size()) {
+                band.start.resize(at + 1, 0.0);
+                band.end.resize(at + 1, 0.0);
+            }
+            const double w = window[static_cast<size_t>(i)] / weight * s.envelope;
+            band.start[at] += w * s.start;
+            band.end[at] += w * s.end;
+        }
+    }
+    return bands;
+}
+
+void addGrams(WindowClass& group, int columns)
+{
+    group.startStart = Eigen::MatrixXd::Zero(columns, columns);
+    group.startEnd = Eigen::MatrixXd::Zero(columns, columns);
+    group.endEnd = Eigen::MatrixXd::Zero(columns, columns);
+    for (const FrameBand& band : group.frames)
+        for (size_t a = 0; a < band.start.size(); ++a)
+            for (size_t b = 0; b < band.start.size(); ++b) {
+                const int ca = band.first + static_cast<int>(a), cb = band.first + static_cast<int>(b);
+                group.startStart(ca, cb) += band.start[a] * band.start[b];
+                group.startEnd(ca, cb) += band.start[a] * band.end[b];
+                group.endEnd(ca, cb) += band.end[a] * band.end[b];
+            }
+}
+
+// The frames of the envelope through a class's window: what a line of start
+// gain 1 and end gain 0 reads, and one of 0 and 1.
+void throughWindow(const WindowClass& group, const Eigen::VectorXd& envelope, std::vector<double>& start,
+                   std::vector<double>& end)
+{
+    start.assign(group.frames.size(), 0.0);
+    end.assign(group.frames.size(), 0.0);
+    for (size_t j = 0; j < group.frames.size(); ++j) {
+        const FrameBand& band = group.frames[j];
+        for (size_t a = 0; a < band.start.size(); ++a) {
+            start[j] += band.start[a] * envelope[band.first + static_cast<int>(a)];
+            end[j] += band.end[a] * envelope[band.first + static_cast<int>(a)];
+        }
+    }
+}
+
+// The two gains, both at or above 0, whose line best fits the track.
+void fitLine(const std::vector<double>& track, const std::vector<double>& u, const std::vector<double>& v,
+             double& start, double& end)
+{
+    double uu = 0.0, uv = 0.0, vv = 0.0, tu = 0.0, tv = 0.0;
+    for (size_t j = 0; j < track.size(); ++j) {
+        uu += u[j] * u[j];
+        uv += u[j] * v[j];
+        vv += v[j] * v[j];
+        tu += track[j] * u[j];
+        tv += track[j] * v[j];
+    }
+    const double determinant = uu * vv - uv * uv;
+    if (determinant > 1e-12 * uu * vv) {
+        start = (tu * vv - tv * uv) / determinant;
+        end = (tv * uu - tu * uv) / determinant;
+        if (start >= 0.0 && end >= 0.0)
+            return;
+    }
+    // One gain at 0: the better of the two lines that keep the other.
+    const double onlyStart = uu > 0.0 ? std::max(tu / uu, 0.0) : 0.0;
+    const double onlyEnd = vv > 0.0 ? std::max(tv / vv, 0.0) : 0.0;
+    const bool startBetter = onlyStart * tu >= onlyEnd * tv;  // each removes gain * its projection
+    start = startBetter ? onlyStart : 0.0;
+    end = startBetter ? 0.0 : onlyEnd;
+}
+
+// The envelope, at or above 0, that minimises e'He - 2e'b: the free minimum
+// held at 0, then coordinate descent from there.
+Eigen::VectorXd nonNegativeSolve(const Eigen::MatrixXd& normal, const Eigen::VectorXd& right, int bandwidth)
+{
+    const int columns = static_cast<int>(right.size());
+    std::vector<Eigen::Triplet<double>> entries;
+    for (int i = 0; i < columns; ++i)
+        for (int j = std::max(0, i - bandwidth); j <= std::min(columns - 1, i + bandwidth); ++j)
+            if (normal(i, j) != 0.0)
+                entries.emplace_back(i, j, normal(i, j));
+    Eigen::SparseMatrix<double> sparse(columns, columns);
+    sparse.setFromTriplets(entries.begin(), entries.end());
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver(sparse);
+    Eigen::VectorXd e = solver.info() == Eigen::Success ? Eigen::VectorXd(solver.solve(right))
+                                                         : Eigen::VectorXd::Ones(columns);
+    e = e.cwiseMax(0.0);
+    Eigen::VectorXd gradient = normal * e - right;
+    for (int sweep = 0; sweep < descentSweeps; ++sweep)
+        for (int c = 0; c < columns; ++c) {
+            const double diagonal = normal(c, c);
+            if (diagonal <= 0.0)
+                continue;
+            const double moved = std::max(0.0, e[c] - gradient[c] / diagonal) - e[c];
+            if (moved == 0.0)
+                continue;
+            e[c] += moved;
+            gradient += moved * normal.col(c);
+        }
+    return e;
+}
+
+}  // namespace
+
+std::optional<EnvelopeFit> fitEnvelopes(const std::vector<PartialTrack>& tracks, std::span<const double> sampleAt,
+                                        int columns, RenderProgress* progress)
+{
+    const std::vector<SampleShape> shapes = sampleShapes(columns);
+    std::map<int, WindowClass> groups;
+    for (size_t p = 0; p < tracks.size(); ++p)
+        groups[tracks[p].windowLength].partials.push_back(p);
+    int bandwidth = 1;
+    for (auto& [length, group] : groups) {
+        group.frames = bandsFor(length, sampleAt, shapes);
+        addGrams(group, columns);
+        bandwidth = std::max(bandwidth, length / (designSampleCount / columns) + 2);
+    }
+    EnvelopeFit fit;
+    fit.startGains.assign(tracks.size(), 0.0);
+    fit.endGains.assign(tracks.size(), 0.0);
+    Eigen::VectorXd envelope = Eigen::VectorXd::Ones(columns);
+    std::vector<double> u, v, startSum, endSum;
+    for (int round = 0; round <= rounds; ++round) {
+        if (progress != nullptr && progress->cancelled())
+            return std::nullopt;
+        Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(columns, columns);
+        Eigen::VectorXd right = Eigen::VectorXd::Zero(columns);
+        for (auto& [length, group] : groups) {
+            throughWindow(group, envelope, u, v);
+            double ss = 0.0, se = 0.0, ee = 0.0;
+            startSum.assign(group.frames.size(), 0.0);
+            endSum.assign(group.frames.size(), 0.0);
+            for (size_t p : group.partials) {
+                fitLine(tracks[p].amplitude, u, v, fit.startGains[p], fit.endGains[p]);
+                const double s = fit.startGains[p], e = fit.endGains[p];
+                ss += s * s;
+                se += s * e;
+                ee += e * e;
+                for (size_t j = 0; j < group.frames.size(); ++j) {
+                    startSum[j] += s * tracks[p].amplitude[j];
+                    endSum[j] += e * tracks[p].amplitude[j];
+                }
+            }
+            normal += ss * group.startStart + se * (group.startEnd + group.startEnd.transpose()) + ee * group.endEnd;
+            for (size_t j = 0; j < group.frames.size(); ++j) {
+                const FrameBand& band = group.frames[j];
+                for (size_t a = 0; a < band.start.size(); ++a)
+                    right[band.first + static_cast<int>(a)] += band.start[a] * startSum[j] + band.end[a] * endSum[j];
+            }
+        }
+        if (round == rounds)
+            break;  // the last lines fit the last envelope
+        const double mean = normal.trace() / columns;
+        if (!(mean > 0.0))
+            break;
+        for (int c = 0; c + 1 < columns; ++c) {
+            const double w = smoothness * mean;
+            normal(c, c) += w;
+            normal(c + 1, c + 1) += w;
+            normal(c, c + 1) -= w;
+            normal(c + 1, c) -= w;
+        }
+        normal.diagonal().array() += 1e-9 * mean;
+        envelope = nonNegativeSolve(normal, right, bandwidth);
+        const double largest = envelope.maxCoeff();
+        if (!(largest > 0.0))
+            envelope = Eigen::VectorXd::Ones(columns);
+        else
+            envelope /= largest;
+    }
+    fit.timeEnvelope.assign(envelope.data(), envelope.data() + columns);
+    return fit;
+}

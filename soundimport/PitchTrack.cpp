@@ -1,0 +1,261 @@
+#include "PitchTrack.h"
+
+#include "DesignRate.h"
+#include "Spectra.h"
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+constexpr int frameLength = 2048;
+constexpr int fftSize = 4096;
+// The log-frequency axis: 2 cents a step from 50 Hz to 5 kHz.
+constexpr double gridLowHz = 50.0;
+constexpr double gridHighHz = 5000.0;
+constexpr double centsPerStep = 2.0;
+constexpr int maxLag = 40;  // 80 cents either way
+constexpr int alignPasses = 3;
+// Frames more than 30 dB below the loudest say nothing of the pitch.
+constexpr double quietFrame = 1e-3;
+// Below this spread of the pitch no curve is drawn.
+constexpr double flatSpreadCents = 4.0;
+// The curve is fitted through this many knots, the columns between them on straight lines.
+constexpr int knots = 60;
+
+using Frames = std::vector<std::vector<double>>;
+
+// Each frame's magnitude spectrum on the log-frequency axis, compressed and
+// with its mean taken away, and how loud the frame is.
+Frames logSpectra(std::span<const float> sound, std::vector<double>& loudness)
+{
+    const int frames = 1 + designSampleCount / PitchShifts::hop;
+    const std::vector<double> magnitudes =
+        magnitudeFrames(sound, blackmanHarrisWindow(frameLength), PitchShifts::hop, frames, fftSize);
+    const int bins = fftSize / 2 + 1;
+    const double largest = *std::max_element(magnitudes.begin(), magnitudes.end());
+    const double floor = std::max(largest * 1e-3, 1e-30);
+    const int steps = static_cast<int>(std::log2(gridHighHz / gridLowHz) * 1200.0 / centsPerStep) + 1;
+    Frames spectra(static_cast<size_t>(frames), std::vector<double>(static_cast<size_t>(steps)));
+    loudness.assign(static_cast<size_t>(frames), 0.0);
+    const double binHz = static_cast<double>(designRate) / fftSize;
+    for (int j = 0; j < frames; ++j) {
+        const double* frame = magnitudes.data() + static_cast<size_t>(j) * bins;
+        for (int b = 0; b < bins; ++b)
+            loudness[static_cast<size_t>(j)] += frame[b] * frame[b];
+        std::vector<double>& row = spectra[static_cast<size_t>(j)];
+        for (int i = 0; i < steps; ++i) {
+            const double position = gridLowHz * std::exp2(i * centsPerStep / 1200.0) / binHz;
+            const int b = static_cast<int>(position);
+            const double between = position - b;
+            const double magnitude = frame[b] * (1.0 - between) + frame[std::min(b + 1, bins - 1)] * between;
+            row[static_cast<size_t>(i)] = std::log1p(magnitude / floor);
+        }
+        const double mean = std::accumulate(row.begin(), row.end(), 0.0) / steps;
+        for (double& v : row)
+            v -= mean;
+    }
+    return spectra;
+}
+
+// The lag, in steps, at which the frame best matches the reference.
+double bestLag(const std::vector<double>& frame, const std::vector<double>& reference)
+{
+    const int steps = static_cast<int>(frame.size());
+    std::vector<double> score(2 * maxLag + 1, 0.0);
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        double sum = 0.0;
+        for (int i = std::max(0, -lag); i < std::min(steps, steps - lag); ++i)
+            sum += frame[static_cast<size_t>(i + lag)] * reference[static_cast<size_t>(i)];
+        score[static_cast<size_t>(lag + maxLag)] = sum;
+    }
+    const int best = static_cast<int>(std::max_element(score.begin(), score.end()) - score.begin());
+    if (best == 0 || best == 2 * maxLag)
+        return best - maxLag;
+    const double a = score[static_cast<size_t>(best - 1)], b = score[static_cast<size_t>(best)],
+                 c = score[static_cast<size_t>(best + 1)];
+    const double curvature = a - 2 * b + c;
+    const double offset = curvature < 0 ? 0.5 * (a - c) / curvature : 0.0;
+    return best - maxLag + std::clamp(offset, -0.5, 0.5);
+}
+
+// The weighted percentile p (0 to 1) of values.
+double weightedPercentile(const std::vector<double>& values, const std::vector<double>& weights, double p)
+{
+    std::vector<size_t> order(values.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a] < values[b]; });
+    const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
+    double running = 0.0;
+    for (size_t i : order) {
+        running += weights[i];
+        if (running >= p * total)
+            return values[i];
+    }
+    return values.empty() ? 0.0 : values[order.back()];
+}
+
+}  // namespace
+
+PitchShifts measurePitchShifts(std::span<const float> sound)
+{
+    std::vector<double> loudness;
+    const Frames spectra = logSpectra(sound, loudness);
+    const size_t frames = spectra.size();
+    const size_t steps = spectra.front().size();
+    const double loudest = *std::max_element(loudness.begin(), loudness.end());
+    PitchShifts shifts;
+    shifts.weights.assign(frames, 0.0);
+    for (size_t j = 0; j < frames; ++j)
+        if (loudest > 0.0 && loudness[j] >= quietFrame * loudest)
+            shifts.weights[j] = std::sqrt(loudness[j] / loudest);
+    std::vector<double> lags(frames, 0.0);
+    for (int pass = 0; pass < alignPasses; ++pass) {
+        // The reference: every frame moved back by its lag so far, weighted.
+        std::vector<double> reference(steps, 0.0);
+        for (size_t j = 0; j < frames; ++j) {
+            const int lag = static_cast<int>(std::lround(lags[j]));
+            for (size_t i = 0; i < steps; ++i) {
+                const long from = static_cast<long>(i) + lag;
+                if (from >= 0 && from < static_cast<long>(steps))
+                    reference[i] += shifts.weights[j] * spectra[j][static_cast<size_t>(from)];
+            }
+        }
+        for (size_t j = 0; j < frames; ++j)
+            if (shifts.weights[j] > 0.0)
+                lags[j] = bestLag(spectra[j], reference);
+    }
+    shifts.cents.resize(frames);
+    for (size_t j = 0; j < frames; ++j)
+        shifts.cents[j] = lags[j] * centsPerStep;
+    const double median = weightedPercentile(shifts.cents, shifts.weights, 0.5);
+    for (double& c : shifts.cents)
+        c -= median;
+    shifts.spread = weightedPercentile(shifts.cents, shifts.weights, 0.9) -
+                    weightedPercentile(shifts.cents, shifts.weights, 0.1);
+    return shifts;
+}
+
+namespace {
+
+// The engine's pitch ratio at every sample for a curve of `columns` values
+// (PartialRenderer's smoothing, in double precision), and from it the
+// instantaneous ratio of a partial's frequency: the running time multiplies
+// the ratio, so a changing ratio moves the pitch by its change times the time.
+std::vector<double> instantaneousRatio(const std::vector<double>& curve)
+{
+    const int n = designSampleCount;
+    const int columns = static_cast<int>(curve.size());
+    const int segment = n / columns;
+    std::vector<double> ratio(static_cast<size_t>(n + 1), 0.0);
+    double previous = curve[0], current = 0.0;
+    for (int i = 0; i < columns; ++i) {
+        const bool last = i == columns - 1;
+        for (int j = 0; j < segment; ++j) {
+            const int k = segment * i + j;
+            const double target = last ? curve[static_cast<size_t>(i)]
+                                       : curve[static_cast<size_t>(i)] + (curve[static_cast<size_t>(i + 1)] - curve[static_cast<size_t>(i)]) * j / segment;
+            current = last ? target : target * 0.0003 + previous * 0.9997;
+            ratio[static_cast<size_t>(k)] = current;
+            previous = current;
+        }
+    }
+    for (int k = segment * columns; k <= n; ++k)
+        ratio[static_cast<size_t>(k)] = current;
+    std::vector<double> instant(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        instant[static_cast<size_t>(k)] = ratio[static_cast<size_t>(k + 1)] + k * (ratio[static_cast<size_t>(k + 1)] - ratio[static_cast<size_t>(k)]);
+    return instant;
+}
+
+// The curve's columns from the knots' values, on straight lines between them.
+std::vector<double> columnsFromKnots(const Eigen::VectorXd& values, int columns)
+{
+    std::vector<double> curve(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        const double position = static_cast<double>(c) * (knots - 1) / std::max(columns - 1, 1);
+        const int i = std::min(static_cast<int>(position), knots - 2);
+        const double between = position - i;
+        curve[static_cast<size_t>(c)] = values[i] * (1.0 - between) + values[i + 1] * between;
+    }
+    return curve;
+}
+
+// What each frame of the shifts measures of an instantaneous ratio: its
+// average under the frame's window, squared as the spectrum weighs it.
+std::vector<double> framesOf(const std::vector<double>& instant, size_t frames, const std::vector<double>& window)
+{
+    std::vector<double> measured(frames, 0.0);
+    const int half = static_cast<int>(window.size()) / 2;
+    for (size_t j = 0; j < frames; ++j) {
+        double sum = 0.0, weight = 0.0;
+        for (size_t i = 0; i < window.size(); ++i) {
+            const long k = static_cast<long>(j) * PitchShifts::hop - half + static_cast<long>(i);
+            if (k < 0 || k >= static_cast<long>(instant.size()))
+                continue;
+            sum += window[i] * instant[static_cast<size_t>(k)];
+            weight += window[i];
+        }
+        measured[j] = weight > 0.0 ? sum / weight : 1.0;
+    }
+    return measured;
+}
+
+}  // namespace
+
+std::vector<float> fitPitchCurve(const PitchShifts& shifts, int columns)
+{
+    std::vector<float> flat(static_cast<size_t>(columns), 1.0f);
+    if (shifts.spread < flatSpreadCents || columns < knots)
+        return flat;
+    std::vector<double> window = blackmanHarrisWindow(frameLength);
+    for (double& w : window)
+        w *= w;
+    const size_t frames = shifts.cents.size();
+    // The frames' response to each knot; the curve is linear in the knots.
+    Eigen::MatrixXd response(static_cast<Eigen::Index>(frames), knots);
+    for (int i = 0; i < knots; ++i) {
+        Eigen::VectorXd unit = Eigen::VectorXd::Zero(knots);
+        unit[i] = 1.0;
+        const std::vector<double> measured = framesOf(instantaneousRatio(columnsFromKnots(unit, columns)), frames, window);
+        for (size_t j = 0; j < frames; ++j)
+            response(static_cast<Eigen::Index>(j), i) = measured[j];
+    }
+    Eigen::VectorXd target(static_cast<Eigen::Index>(frames));
+    Eigen::VectorXd weight(static_cast<Eigen::Index>(frames));
+    for (size_t j = 0; j < frames; ++j) {
+        target[static_cast<Eigen::Index>(j)] = std::exp2(shifts.cents[j] / 1200.0);
+        weight[static_cast<Eigen::Index>(j)] = shifts.weights[j];
+    }
+    // Weighted least squares, kept smooth by its second differences and
+    // near 1 where no frame speaks.
+    Eigen::MatrixXd normal = response.transpose() * weight.asDiagonal() * response;
+    Eigen::VectorXd right = response.transpose() * weight.asDiagonal() * target;
+    const double scale = normal.trace() / knots;
+    const double smoothness = 1e-3 * scale, pull = 1e-6 * scale;
+    for (int i = 1; i + 1 < knots; ++i) {
+        const int at[3] = {i - 1, i, i + 1};
+        const double d[3] = {1.0, -2.0, 1.0};
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                normal(at[a], at[b]) += smoothness * d[a] * d[b];
+    }
+    normal.diagonal().array() += pull;
+    right.array() += pull;
+    const Eigen::VectorXd values = normal.ldlt().solve(right);
+    const std::vector<double> curve = columnsFromKnots(values, columns);
+    std::vector<float> ratios(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c)
+        ratios[static_cast<size_t>(c)] =
+            std::clamp(static_cast<float>(curve[static_cast<size_t>(c)]), lowestPitchRatio, highestPitchRatio);
+    return ratios;
+}
+
+int pitchRowOf(float ratio, int height)
+{
+    const double row = (0.0285 - std::log2(static_cast<double>(ratio))) * height / 0.059;
+    return std::clamp(static_cast<int>(std::lround(row)), 0, height);
+}

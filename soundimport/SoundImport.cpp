@@ -1,0 +1,136 @@
+#include "SoundImport.h"
+
+#include "AmplitudeTracks.h"
+#include "DesignRender.h"
+#include "DesignRate.h"
+#include "EnvelopeFit.h"
+#include "ImportedDesign.h"
+#include "PartialPeaks.h"
+#include "PartialRenderer.h"
+#include "PitchTrack.h"
+#include "RenderProgress.h"
+#include "SoundClip.h"
+#include "Wave1.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Every curve of an imported design is as wide as the window's panels.
+constexpr int importColumns = 588;
+// Partials at least two end-envelope columns apart, each with its own end level.
+constexpr double partialSeparationHz = 18.0;
+// Work units of the progress besides one per partial.
+constexpr int analysisWork = 6;
+constexpr int fitWork = 12;
+constexpr int matchWork = 2;
+// How far the pitch curve reaches, in cents either way.
+constexpr double pitchReachCents = 34.0;
+
+bool stop(RenderProgress* progress)
+{
+    return progress != nullptr && progress->cancelled();
+}
+
+void advance(RenderProgress* progress, int work)
+{
+    if (progress != nullptr)
+        progress->advance(work);
+}
+
+std::string shortfallOf(const PitchShifts& shifts, double above5k)
+{
+    double furthest = 0.0;
+    for (size_t j = 0; j < shifts.cents.size(); ++j)
+        if (shifts.weights[j] > 0.1)
+            furthest = std::max(furthest, std::fabs(shifts.cents[j]));
+    if (above5k > 0.5)
+        return "most of the sound lies above 5 kHz, where a design has no partials";
+    if (furthest > pitchReachCents)
+        return "its pitch glides further than the pitch curve reaches";
+    return "it may hold several notes, or partials that rise and fall too differently for one time envelope";
+}
+
+}  // namespace
+
+std::vector<float> renderImported(const Patch& design)
+{
+    Wave1 mix;
+    renderDesignMix(design, mix);
+    Wave1 out(mix.count, mix.rate);
+    out.applyTimeEnvelopeOf(design.timeEnvelope, mix);
+    return {out.data.get(), out.data.get() + out.count};
+}
+
+std::optional<ImportedSound> analyseSound(std::span<const float> given, int maxPartials, RenderProgress* progress)
+{
+    std::vector<float> second(designSampleCount, 0.0f);
+    std::copy_n(given.begin(), std::min<size_t>(given.size(), second.size()), second.begin());
+    maxPartials = std::clamp(maxPartials, 1, mostImportPartials);
+    const PitchShifts shifts = measurePitchShifts(second);
+    const std::vector<float> ratios = fitPitchCurve(shifts, importColumns);
+    const EngineTime steady = onEngineTime(second, sineScaleTrack(designSampleCount, designRate, ratios));
+    std::vector<Peak> peaks = findPeaks(steady.samples, maxPartials, partialSeparationHz);
+    if (peaks.empty())
+        throw SoundImportError("the sound has no partial below 5 kHz that a design could hold");
+    if (progress != nullptr)
+        progress->start(static_cast<std::int64_t>(peaks.size()) + analysisWork + fitWork + matchWork);
+    advance(progress, analysisWork);
+    if (stop(progress))
+        return std::nullopt;
+
+    std::vector<double> hz;
+    for (const Peak& peak : peaks)
+        hz.push_back(peak.hz);
+    const std::vector<PartialTrack> tracks = measureTracks(steady.samples, hz, progress);
+    if (tracks.empty() || stop(progress))
+        return std::nullopt;
+    for (size_t p = 0; p < peaks.size(); ++p)
+        peaks[p].hz = hz[p] = tracks[p].hz;
+    const Fundamental fundamental = findFundamental(peaks);
+
+    const std::optional<EnvelopeFit> fit = fitEnvelopes(tracks, steady.sampleAt, importColumns, progress);
+    if (!fit || stop(progress))
+        return std::nullopt;
+    advance(progress, fitWork);
+
+    ImportedSound imported;
+    imported.pitched = fundamental.pitched;
+    DesignParts parts{fundamental.hz, hz, &*fit, ratios, {}};
+    imported.design = designFrom(parts);
+    imported.match = measureMatch(second, renderImported(imported.design));
+    if (imported.match.spectralConvergence > poorMatch)
+        imported.shortfall = shortfallOf(shifts, shareAbove5k(steady.samples));
+    advance(progress, matchWork);
+    return imported;
+}
+
+std::optional<ImportedSound> importSound(const std::filesystem::path& path, const ImportSettings& settings,
+                                         RenderProgress* progress)
+{
+    const SoundClip clip = readSoundClip(path, settings.fromSeconds);
+    std::optional<ImportedSound> imported;
+    try {
+        imported = analyseSound(clip.samples, settings.maxPartials, progress);
+    } catch (const SoundImportError& error) {
+        throw SoundImportError("\"" + path.string() + "\": " + error.what());
+    }
+    if (imported)
+        imported->startSeconds = clip.startSeconds;
+    return imported;
+}
+
+std::string importSummary(const std::string& fileName, const ImportedSound& imported)
+{
+    const size_t count = imported.design.partials.size();
+    return "Imported " + fileName + ": " + std::to_string(count) + (count == 1 ? " partial" : " partials") +
+           ", match " + std::to_string(imported.match.percent()) + " %";
+}
+
+std::string shortfallWarning(const ImportedSound& imported)
+{
+    if (imported.shortfall.empty())
+        return {};
+    return "a design cannot hold all of this sound: " + imported.shortfall;
+}

@@ -142,25 +142,24 @@ std::vector<double> trackWindow(int length)
     return blackmanHarrisWindow(length);
 }
 
-std::vector<PartialTrack> measureTracks(std::span<const float> steady, const std::vector<double>& hz,
+std::vector<PartialTrack> measureTracks(std::span<const float> steady, const std::vector<TrackedPartial>& partials,
                                         RenderProgress* progress)
 {
-    std::vector<PartialTrack> tracks(hz.size());
+    std::vector<PartialTrack> tracks(partials.size());
     std::atomic<size_t> next{0};
     std::atomic<bool> cancelled{false};
     runOnThreads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), [&] {
-        for (size_t p = next++; p < hz.size(); p = next++) {
+        for (size_t p = next++; p < partials.size(); p = next++) {
             if (progress != nullptr && progress->cancelled()) {
                 cancelled = true;
                 return;
             }
-            // The nearest neighbour and the partial's mirror image below 0 Hz.
-            double clearance = 2.0 * hz[p];
-            if (p > 0)
-                clearance = std::min(clearance, hz[p] - hz[p - 1]);
-            if (p + 1 < hz.size())
-                clearance = std::min(clearance, hz[p + 1] - hz[p]);
-            tracks[p] = measureOne(steady, hz[p], trackWindowFor(clearance));
+            // The nearest neighbour that counts, and the partial's mirror image below 0 Hz.
+            double clearance = 2.0 * partials[p].hz;
+            for (const TrackedPartial& other : partials)
+                if (&other != &partials[p] && other.decibels >= partials[p].decibels - neighbourBelowDecibels)
+                    clearance = std::min(clearance, std::fabs(other.hz - partials[p].hz));
+            tracks[p] = measureOne(steady, partials[p].hz, trackWindowFor(clearance));
             if (progress != nullptr)
                 progress->advance(1);
         }

@@ -28,7 +28,17 @@ int trackWindowFor(double clearanceHz);
 // Blackman-Harris's shape, the same one the tracks are measured with.
 std::vector<double> trackWindow(int length);
 
-// One track for each frequency (in rising order). Empty when cancelled;
+// A partial to measure: its frequency and how strong it is in the averaged
+// spectrum. A neighbour far weaker than a partial does not shorten its
+// window: what it adds to the partial's track lies far below the partial.
+struct TrackedPartial {
+    double hz;
+    double decibels;
+};
+// Neighbours weaker than this do not count.
+constexpr double neighbourBelowDecibels = 25.0;
+
+// One track for each partial (in rising frequency). Empty when cancelled;
 // progress advances by one for each partial.
-std::vector<PartialTrack> measureTracks(std::span<const float> steady, const std::vector<double>& hz,
+std::vector<PartialTrack> measureTracks(std::span<const float> steady, const std::vector<TrackedPartial>& partials,
                                         RenderProgress* progress);

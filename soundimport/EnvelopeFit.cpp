@@ -19,6 +19,11 @@ constexpr int descentSweeps = 8;
 // normal matrix's mean diagonal: enough to hold the columns that no window
 // tells apart together, not enough to soften an attack.
 constexpr double smoothness = 1e-4;
+// The same for the distance from the loudness's envelope.
+constexpr double loudnessPull = 1.0;
+// A column seen by its windows this much less than the columns in the
+// middle of the second is hardly seen.
+constexpr double seenWell = 0.05;
 
 // What one design sample contributes: the column of the time envelope it
 // lies in, the envelope's own fade there, and how much of the start and of
@@ -157,23 +162,12 @@ void fitLine(const std::vector<double>& track, const std::vector<double>& u, con
 
 // The envelope, at or above 0, that minimises e'He - 2e'b: the free minimum
 // held at 0, then coordinate descent from there.
-Eigen::VectorXd nonNegativeSolve(const Eigen::MatrixXd& normal, const Eigen::VectorXd& right, int bandwidth)
+Eigen::VectorXd nonNegativeMinimum(const Eigen::MatrixXd& normal, const Eigen::VectorXd& right, Eigen::VectorXd e)
 {
-    const int columns = static_cast<int>(right.size());
-    std::vector<Eigen::Triplet<double>> entries;
-    for (int i = 0; i < columns; ++i)
-        for (int j = std::max(0, i - bandwidth); j <= std::min(columns - 1, i + bandwidth); ++j)
-            if (normal(i, j) != 0.0)
-                entries.emplace_back(i, j, normal(i, j));
-    Eigen::SparseMatrix<double> sparse(columns, columns);
-    sparse.setFromTriplets(entries.begin(), entries.end());
-    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver(sparse);
-    Eigen::VectorXd e = solver.info() == Eigen::Success ? Eigen::VectorXd(solver.solve(right))
-                                                         : Eigen::VectorXd::Ones(columns);
     e = e.cwiseMax(0.0);
     Eigen::VectorXd gradient = normal * e - right;
     for (int sweep = 0; sweep < descentSweeps; ++sweep)
-        for (int c = 0; c < columns; ++c) {
+        for (Eigen::Index c = 0; c < e.size(); ++c) {
             const double diagonal = normal(c, c);
             if (diagonal <= 0.0)
                 continue;
@@ -186,11 +180,123 @@ Eigen::VectorXd nonNegativeSolve(const Eigen::MatrixXd& normal, const Eigen::Vec
     return e;
 }
 
+Eigen::VectorXd nonNegativeSolve(const Eigen::MatrixXd& normal, const Eigen::VectorXd& right, int bandwidth)
+{
+    const int columns = static_cast<int>(right.size());
+    std::vector<Eigen::Triplet<double>> entries;
+    for (int i = 0; i < columns; ++i)
+        for (int j = std::max(0, i - bandwidth); j <= std::min(columns - 1, i + bandwidth); ++j)
+            if (normal(i, j) != 0.0)
+                entries.emplace_back(i, j, normal(i, j));
+    Eigen::SparseMatrix<double> sparse(columns, columns);
+    sparse.setFromTriplets(entries.begin(), entries.end());
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver(sparse);
+    const Eigen::VectorXd free = solver.info() == Eigen::Success ? Eigen::VectorXd(solver.solve(right))
+                                                                 : Eigen::VectorXd::Ones(columns);
+    return nonNegativeMinimum(normal, right, free);
+}
+
+// The columns on straight lines between knots `spacing` columns apart, the
+// last column a knot too: an envelope that cannot follow what changes faster.
+Eigen::SparseMatrix<double> knotBasis(int columns, int spacing)
+{
+    const int knots = (columns - 2) / spacing + 2;
+    std::vector<Eigen::Triplet<double>> entries;
+    for (int c = 0; c < columns; ++c) {
+        const int lastKnotColumn = columns - 1;
+        const int k = std::min(c / spacing, knots - 2);
+        const int from = k * spacing, to = k + 1 == knots - 1 ? lastKnotColumn : (k + 1) * spacing;
+        const double t = to > from ? static_cast<double>(c - from) / (to - from) : 0.0;
+        entries.emplace_back(c, k, 1.0 - t);
+        entries.emplace_back(c, k + 1, t);
+    }
+    Eigen::SparseMatrix<double> basis(columns, knots);
+    basis.setFromTriplets(entries.begin(), entries.end());
+    return basis;
+}
+
+// The sound's RMS level around each column's middle, under a Hann window
+// as short as the strong partials' shortest: shorter, it would follow the
+// beats between them.
+std::vector<double> loudnessOf(std::span<const float> sound, int columns, int loudnessWindow)
+{
+    const int segment = designSampleCount / columns;
+    std::vector<double> loudness(static_cast<size_t>(columns), 0.0);
+    for (int c = 0; c < columns; ++c) {
+        const int middle = c * segment + segment / 2;
+        double sum = 0.0, weight = 0.0;
+        for (int i = 0; i < loudnessWindow; ++i) {
+            const int k = middle - loudnessWindow / 2 + i;
+            if (k < 0 || k >= static_cast<int>(sound.size()))
+                continue;
+            const double w = 0.5 - 0.5 * std::cos(2.0 * 3.141592653589793 * (i + 0.5) / loudnessWindow);
+            weight += w;
+            sum += w * sound[static_cast<size_t>(k)] * sound[static_cast<size_t>(k)];
+        }
+        loudness[static_cast<size_t>(c)] = weight > 0.0 ? std::sqrt(sum / weight) : 0.0;
+    }
+    return loudness;
+}
+
+// What the loudness asks of the envelope at each column: the envelope that
+// would make the partials' lines as loud as the sound there, and the lines'
+// power there, which weighs the ask as the tracks' fit would weigh it.
+struct LoudnessAsk {
+    Eigen::VectorXd envelope;
+    Eigen::VectorXd linePower;
+};
+
+LoudnessAsk askOfLoudness(const std::vector<double>& loudness, const EnvelopeFit& fit, int columns)
+{
+    const int segment = designSampleCount / columns;
+    LoudnessAsk ask{Eigen::VectorXd::Zero(columns), Eigen::VectorXd::Zero(columns)};
+    for (int c = 0; c < columns; ++c) {
+        const double t = static_cast<double>(c * segment + segment / 2) / (designSampleCount - 1);
+        double power = 0.0;
+        for (size_t p = 0; p < fit.startGains.size(); ++p) {
+            const double gain = fit.startGains[p] * (1.0 - t) + fit.endGains[p] * t;
+            power += 0.5 * gain * gain;
+        }
+        ask.envelope[c] = power > 0.0 ? loudness[static_cast<size_t>(c)] / std::sqrt(power) : 0.0;
+        ask.linePower[c] = 2.0 * power;
+    }
+    return ask;
+}
+
+// How well the windows see each column, against the columns in the middle
+// of the second: 1 in the middle, near 0 at the very start under long windows.
+std::vector<double> coverageOf(const std::map<int, WindowClass>& groups, int columns)
+{
+    std::vector<double> coverage(static_cast<size_t>(columns), 0.0);
+    size_t partials = 0;
+    for (const auto& [length, group] : groups) {
+        partials += group.partials.size();
+        for (int c = 0; c < columns; ++c)
+            coverage[static_cast<size_t>(c)] += static_cast<double>(group.partials.size()) *
+                (group.startStart(c, c) + 2.0 * group.startEnd(c, c) + group.endEnd(c, c));
+    }
+    std::vector<double> sorted = coverage;
+    std::nth_element(sorted.begin(), sorted.begin() + columns / 2, sorted.end());
+    const double middle = sorted[static_cast<size_t>(columns / 2)];
+    for (double& c : coverage)
+        c = middle > 0.0 ? c / middle : 1.0;
+    return coverage;
+}
+
 }  // namespace
 
 std::optional<EnvelopeFit> fitEnvelopes(const std::vector<PartialTrack>& tracks, std::span<const double> sampleAt,
-                                        int columns, RenderProgress* progress)
+                                        std::span<const float> sound, double beatHz, int columns,
+                                        RenderProgress* progress)
 {
+    double strongest = 0.0;
+    for (const PartialTrack& track : tracks)
+        strongest = std::max(strongest, *std::max_element(track.amplitude.begin(), track.amplitude.end()));
+    int loudnessWindow = 1 << 30;
+    for (const PartialTrack& track : tracks)
+        if (*std::max_element(track.amplitude.begin(), track.amplitude.end()) >= 0.1 * strongest)
+            loudnessWindow = std::min(loudnessWindow, track.windowLength);
+    const std::vector<double> loudness = loudnessOf(sound, columns, loudnessWindow);
     const std::vector<SampleShape> shapes = sampleShapes(columns);
     std::map<int, WindowClass> groups;
     for (size_t p = 0; p < tracks.size(); ++p)
@@ -201,10 +307,28 @@ std::optional<EnvelopeFit> fitEnvelopes(const std::vector<PartialTrack>& tracks,
         addGrams(group, columns);
         bandwidth = std::max(bandwidth, length / (designSampleCount / columns) + 2);
     }
+    const std::vector<double> coverage = coverageOf(groups, columns);
+    double wellSeen = 0.0;  // what a column in the middle gets per unit of line power
+    {
+        size_t partials = 0;
+        for (const auto& [length, group] : groups)
+            partials += group.partials.size();
+        std::vector<double> perPartial;
+        for (const auto& [length, group] : groups)
+            for (int c = 0; c < columns; ++c)
+                perPartial.push_back(group.startStart(c, c) + 2.0 * group.startEnd(c, c) + group.endEnd(c, c));
+        std::nth_element(perPartial.begin(), perPartial.begin() + static_cast<long>(perPartial.size() / 2), perPartial.end());
+        wellSeen = perPartial[perPartial.size() / 2];
+        (void)partials;
+    }
     EnvelopeFit fit;
     fit.startGains.assign(tracks.size(), 0.0);
     fit.endGains.assign(tracks.size(), 0.0);
     Eigen::VectorXd envelope = Eigen::VectorXd::Ones(columns);
+    // Knots at least a beat apart: the envelope does not follow the beats
+    // between partials, which each partial's own track may hold.
+    const int spacing = std::clamp(static_cast<int>(designRate / (std::max(beatHz, 1.0) * (designSampleCount / columns))), 1, columns / 4);
+    const Eigen::SparseMatrix<double> basis = knotBasis(columns, spacing);
     std::vector<double> u, v, startSum, endSum;
     for (int round = 0; round <= rounds; ++round) {
         if (progress != nullptr && progress->cancelled())
@@ -246,8 +370,22 @@ std::optional<EnvelopeFit> fitEnvelopes(const std::vector<PartialTrack>& tracks,
             normal(c, c + 1) -= w;
             normal(c + 1, c) -= w;
         }
-        normal.diagonal().array() += 1e-9 * mean;
-        envelope = nonNegativeSolve(normal, right, bandwidth);
+        // The pull is strong only where the windows see little of a column.
+        const LoudnessAsk ask = askOfLoudness(loudness, fit, columns);
+        for (int c = 0; c < columns; ++c) {
+            const double seen = coverage[static_cast<size_t>(c)] / seenWell;
+            const double pull = loudnessPull * ask.linePower[c] * wellSeen / (1.0 + seen * seen);
+            normal(c, c) += pull;
+            right[c] += pull * ask.envelope[c];
+        }
+        if (spacing == 1) {
+            envelope = nonNegativeSolve(normal, right, bandwidth);
+        } else {
+            const Eigen::MatrixXd reduced = basis.transpose() * (normal * basis);
+            const Eigen::VectorXd reducedRight = basis.transpose() * right;
+            const Eigen::VectorXd knots = nonNegativeMinimum(reduced, reducedRight, reduced.ldlt().solve(reducedRight));
+            envelope = basis * knots;
+        }
         const double largest = envelope.maxCoeff();
         if (!(largest > 0.0))
             envelope = Eigen::VectorXd::Ones(columns);

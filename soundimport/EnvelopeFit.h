@@ -22,8 +22,18 @@ struct EnvelopeFit {
     std::vector<double> endGains;
 };
 
+// Where the windows see little of a column (the second's first and last
+// milliseconds, under the long windows of low partials), the envelope is
+// held near what the sound's short-time loudness asks of it, given the
+// partials' lines; elsewhere the tracks decide.
+//
+// Nor does the envelope change faster than `beatHz`, how far apart the
+// strong partials lie: the beats between them that a partial's track
+// holds belong to no envelope.
+//
 // sampleAt[n]: the design sample that sample n of the engine's time axis
-// stands for (EngineTime). Both curves have `columns` columns. Nothing
-// when cancelled.
+// stands for (EngineTime); `sound` is the second itself. Both curves have
+// `columns` columns. Nothing when cancelled.
 std::optional<EnvelopeFit> fitEnvelopes(const std::vector<PartialTrack>& tracks, std::span<const double> sampleAt,
-                                        int columns, RenderProgress* progress);
+                                        std::span<const float> sound, double beatHz, int columns,
+                                        RenderProgress* progress);

@@ -17,7 +17,10 @@ constexpr int fftSize = 4096;
 constexpr double gridLowHz = 50.0;
 constexpr double gridHighHz = 5000.0;
 constexpr double centsPerStep = 2.0;
-constexpr int maxLag = 40;  // 80 cents either way
+// Each frame's lag is looked for within 80 cents of its neighbour's, and
+// within 3 semitones of the sound's typical pitch.
+constexpr int maxLag = 40;
+constexpr int furthestLag = 150;
 constexpr int alignPasses = 3;
 // Frames more than 30 dB below the loudest say nothing of the pitch.
 constexpr double quietFrame = 1e-3;
@@ -61,25 +64,46 @@ Frames logSpectra(std::span<const float> sound, std::vector<double>& loudness)
     return spectra;
 }
 
-// The lag, in steps, at which the frame best matches the reference.
-double bestLag(const std::vector<double>& frame, const std::vector<double>& reference)
+// The lag, in steps, at which the frame best matches the reference, looked
+// for around `around`.
+double bestLag(const std::vector<double>& frame, const std::vector<double>& reference, double around)
 {
     const int steps = static_cast<int>(frame.size());
-    std::vector<double> score(2 * maxLag + 1, 0.0);
-    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+    const int low = std::max(-furthestLag, static_cast<int>(std::lround(around)) - maxLag);
+    const int high = std::min(furthestLag, static_cast<int>(std::lround(around)) + maxLag);
+    std::vector<double> score(static_cast<size_t>(high - low + 1), 0.0);
+    for (int lag = low; lag <= high; ++lag) {
         double sum = 0.0;
         for (int i = std::max(0, -lag); i < std::min(steps, steps - lag); ++i)
             sum += frame[static_cast<size_t>(i + lag)] * reference[static_cast<size_t>(i)];
-        score[static_cast<size_t>(lag + maxLag)] = sum;
+        score[static_cast<size_t>(lag - low)] = sum;
     }
     const int best = static_cast<int>(std::max_element(score.begin(), score.end()) - score.begin());
-    if (best == 0 || best == 2 * maxLag)
-        return best - maxLag;
+    if (best == 0 || best == high - low)
+        return best + low;
     const double a = score[static_cast<size_t>(best - 1)], b = score[static_cast<size_t>(best)],
                  c = score[static_cast<size_t>(best + 1)];
     const double curvature = a - 2 * b + c;
     const double offset = curvature < 0 ? 0.5 * (a - c) / curvature : 0.0;
-    return best - maxLag + std::clamp(offset, -0.5, 0.5);
+    return best + low + std::clamp(offset, -0.5, 0.5);
+}
+
+// Every sounding frame's lag against the reference, followed outward from
+// the loudest frame, each looked for near its neighbour's.
+void followLags(const Frames& spectra, const std::vector<double>& weights, const std::vector<double>& reference,
+                std::vector<double>& lags)
+{
+    const size_t loudest = static_cast<size_t>(std::max_element(weights.begin(), weights.end()) - weights.begin());
+    lags[loudest] = bestLag(spectra[loudest], reference, lags[loudest]);
+    for (int direction : {1, -1}) {
+        double around = lags[loudest];
+        for (long j = static_cast<long>(loudest) + direction; j >= 0 && j < static_cast<long>(spectra.size()); j += direction) {
+            if (weights[static_cast<size_t>(j)] <= 0.0)
+                continue;
+            lags[static_cast<size_t>(j)] = bestLag(spectra[static_cast<size_t>(j)], reference, around);
+            around = lags[static_cast<size_t>(j)];
+        }
+    }
 }
 
 // The weighted percentile p (0 to 1) of values.
@@ -113,9 +137,12 @@ PitchShifts measurePitchShifts(std::span<const float> sound)
         if (loudest > 0.0 && loudness[j] >= quietFrame * loudest)
             shifts.weights[j] = std::sqrt(loudness[j] / loudest);
     std::vector<double> lags(frames, 0.0);
+    // The first reference is the loudest frame; the next ones every frame
+    // moved back by its lag so far, weighted.
+    std::vector<double> reference = spectra[static_cast<size_t>(std::max_element(shifts.weights.begin(), shifts.weights.end()) - shifts.weights.begin())];
     for (int pass = 0; pass < alignPasses; ++pass) {
-        // The reference: every frame moved back by its lag so far, weighted.
-        std::vector<double> reference(steps, 0.0);
+        followLags(spectra, shifts.weights, reference, lags);
+        reference.assign(steps, 0.0);
         for (size_t j = 0; j < frames; ++j) {
             const int lag = static_cast<int>(std::lround(lags[j]));
             for (size_t i = 0; i < steps; ++i) {
@@ -124,10 +151,8 @@ PitchShifts measurePitchShifts(std::span<const float> sound)
                     reference[i] += shifts.weights[j] * spectra[j][static_cast<size_t>(from)];
             }
         }
-        for (size_t j = 0; j < frames; ++j)
-            if (shifts.weights[j] > 0.0)
-                lags[j] = bestLag(spectra[j], reference);
     }
+    followLags(spectra, shifts.weights, reference, lags);
     shifts.cents.resize(frames);
     for (size_t j = 0; j < frames; ++j)
         shifts.cents[j] = lags[j] * centsPerStep;
@@ -246,11 +271,19 @@ std::vector<float> fitPitchCurve(const PitchShifts& shifts, int columns)
     normal.diagonal().array() += pull;
     right.array() += pull;
     const Eigen::VectorXd values = normal.ldlt().solve(right);
-    const std::vector<double> curve = columnsFromKnots(values, columns);
+    std::vector<double> curve = columnsFromKnots(values, columns);
+    // Only the curve's shape is the sound's: its height trades with the
+    // partials' frequencies. It is centred in what the panel draws, so that
+    // as little as possible is cut off.
+    const auto [lowest, highest] = std::minmax_element(curve.begin(), curve.end());
+    const double centre = std::sqrt(static_cast<double>(lowestPitchRatio) * highestPitchRatio);
+    const double lift = *highest / *lowest > highestPitchRatio / lowestPitchRatio
+                            ? centre / std::sqrt(*lowest * *highest)
+                            : std::clamp(1.0, lowestPitchRatio / *lowest, highestPitchRatio / *highest);
     std::vector<float> ratios(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c)
         ratios[static_cast<size_t>(c)] =
-            std::clamp(static_cast<float>(curve[static_cast<size_t>(c)]), lowestPitchRatio, highestPitchRatio);
+            std::clamp(static_cast<float>(curve[static_cast<size_t>(c)] * lift), lowestPitchRatio, highestPitchRatio);
     return ratios;
 }
 

@@ -52,6 +52,23 @@ std::string shortfallOf(const PitchShifts& shifts, double above5k)
     return "it may hold several notes, or partials that rise and fall too differently for one time envelope";
 }
 
+// The smallest distance between two strong partials, within 25 dB of the
+// strongest: the slowest beat between them.
+double beatOf(const std::vector<Peak>& peaks)
+{
+    double strongest = -1e300;
+    for (const Peak& peak : peaks)
+        strongest = std::max(strongest, peak.decibels);
+    double beat = 1e300, previous = -1e300;
+    for (const Peak& peak : peaks) {
+        if (peak.decibels < strongest - neighbourBelowDecibels)
+            continue;
+        beat = std::min(beat, peak.hz - previous);
+        previous = peak.hz;
+    }
+    return beat < 1e299 ? beat : 1000.0;
+}
+
 }  // namespace
 
 std::vector<float> renderImported(const Patch& design)
@@ -80,17 +97,19 @@ std::optional<ImportedSound> analyseSound(std::span<const float> given, int maxP
     if (stop(progress))
         return std::nullopt;
 
-    std::vector<double> hz;
+    std::vector<TrackedPartial> partials;
     for (const Peak& peak : peaks)
-        hz.push_back(peak.hz);
-    const std::vector<PartialTrack> tracks = measureTracks(steady.samples, hz, progress);
+        partials.push_back({peak.hz, peak.decibels});
+    const std::vector<PartialTrack> tracks = measureTracks(steady.samples, partials, progress);
     if (tracks.empty() || stop(progress))
         return std::nullopt;
+    std::vector<double> hz;
     for (size_t p = 0; p < peaks.size(); ++p)
-        peaks[p].hz = hz[p] = tracks[p].hz;
+        hz.push_back(peaks[p].hz = tracks[p].hz);
     const Fundamental fundamental = findFundamental(peaks);
 
-    const std::optional<EnvelopeFit> fit = fitEnvelopes(tracks, steady.sampleAt, importColumns, progress);
+    const std::optional<EnvelopeFit> fit =
+        fitEnvelopes(tracks, steady.sampleAt, second, beatOf(peaks), importColumns, progress);
     if (!fit || stop(progress))
         return std::nullopt;
     advance(progress, fitWork);

@@ -24,8 +24,10 @@ constexpr int furthestLag = 150;
 constexpr int alignPasses = 3;
 // Frames more than 30 dB below the loudest say nothing of the pitch.
 constexpr double quietFrame = 1e-3;
-// Below this spread of the pitch no curve is drawn.
-constexpr double flatSpreadCents = 4.0;
+// A pitch that stays within this of its typical pitch, wherever the sound
+// is within 20 dB of its loudest, does not move.
+constexpr double steadyCents = 3.0;
+constexpr double audibleWeight = 0.1;
 // The curve is fitted through this many knots, the columns between them on straight lines.
 constexpr int knots = 60;
 
@@ -233,9 +235,8 @@ std::vector<double> framesOf(const std::vector<double>& instant, size_t frames, 
 
 std::vector<float> fitPitchCurve(const PitchShifts& shifts, int columns)
 {
-    std::vector<float> flat(static_cast<size_t>(columns), 1.0f);
-    if (shifts.spread < flatSpreadCents || columns < knots)
-        return flat;
+    if (columns < knots)
+        return std::vector<float>(static_cast<size_t>(columns), 1.0f);
     std::vector<double> window = blackmanHarrisWindow(frameLength);
     for (double& w : window)
         w *= w;
@@ -285,6 +286,14 @@ std::vector<float> fitPitchCurve(const PitchShifts& shifts, int columns)
         ratios[static_cast<size_t>(c)] =
             std::clamp(static_cast<float>(curve[static_cast<size_t>(c)] * lift), lowestPitchRatio, highestPitchRatio);
     return ratios;
+}
+
+bool pitchMoves(const PitchShifts& shifts)
+{
+    for (size_t j = 0; j < shifts.cents.size(); ++j)
+        if (shifts.weights[j] >= audibleWeight && std::fabs(shifts.cents[j]) > steadyCents)
+            return true;
+    return false;
 }
 
 int pitchRowOf(float ratio, int height)

@@ -19,10 +19,12 @@ struct PitchShifts {
 
 PitchShifts measurePitchShifts(std::span<const float> sound);
 
+// Whether the pitch moves by more than a few cents anywhere it sounds.
+bool pitchMoves(const PitchShifts& shifts);
+
 // The pitch ratios of a curve of `columns` whose render follows the shifts
 // as closely as the curve's smoothing lets it, each within what the pitch
-// panel draws (rowToRatio of its bottom and top rows). All 1 when the
-// pitch moves by less than a few cents.
+// panel draws (rowToRatio of its bottom and top rows).
 std::vector<float> fitPitchCurve(const PitchShifts& shifts, int columns);
 
 // The lowest and highest ratio the pitch panel draws.

@@ -80,20 +80,24 @@ std::vector<float> renderImported(const Patch& design)
     return {out.data.get(), out.data.get() + out.count};
 }
 
-std::optional<ImportedSound> analyseSound(std::span<const float> given, int maxPartials, RenderProgress* progress)
+namespace {
+
+// One design of the second for a given pitch curve: its partials found on
+// the engine's time axis that curve makes, their tracks and the fit.
+// Progress advances by workPerDesign(maxPartials).
+int workPerDesign(int maxPartials)
 {
-    std::vector<float> second(designSampleCount, 0.0f);
-    std::copy_n(given.begin(), std::min<size_t>(given.size(), second.size()), second.begin());
-    maxPartials = std::clamp(maxPartials, 1, mostImportPartials);
-    const PitchShifts shifts = measurePitchShifts(second);
-    const std::vector<float> ratios = fitPitchCurve(shifts, importColumns);
+    return maxPartials + analysisWork + fitWork + matchWork;
+}
+
+std::optional<ImportedSound> designFor(const std::vector<float>& second, const std::vector<float>& ratios,
+                                       int maxPartials, RenderProgress* progress)
+{
     const EngineTime steady = onEngineTime(second, sineScaleTrack(designSampleCount, designRate, ratios));
     std::vector<Peak> peaks = findPeaks(steady.samples, maxPartials, partialSeparationHz);
     if (peaks.empty())
         throw SoundImportError("the sound has no partial below 5 kHz that a design could hold");
-    if (progress != nullptr)
-        progress->start(static_cast<std::int64_t>(peaks.size()) + analysisWork + fitWork + matchWork);
-    advance(progress, analysisWork);
+    advance(progress, analysisWork + maxPartials - static_cast<int>(peaks.size()));
     if (stop(progress))
         return std::nullopt;
 
@@ -119,10 +123,37 @@ std::optional<ImportedSound> analyseSound(std::span<const float> given, int maxP
     DesignParts parts{fundamental.hz, hz, &*fit, ratios, {}};
     imported.design = designFrom(parts);
     imported.match = measureMatch(second, renderImported(imported.design));
-    if (imported.match.spectralConvergence > poorMatch)
-        imported.shortfall = shortfallOf(shifts, shareAbove5k(steady.samples));
+    imported.shareAbove5k = shareAbove5k(steady.samples);
     advance(progress, matchWork);
     return imported;
+}
+
+}  // namespace
+
+std::optional<ImportedSound> analyseSound(std::span<const float> given, int maxPartials, RenderProgress* progress)
+{
+    std::vector<float> second(designSampleCount, 0.0f);
+    std::copy_n(given.begin(), std::min<size_t>(given.size(), second.size()), second.begin());
+    maxPartials = std::clamp(maxPartials, 1, mostImportPartials);
+    const PitchShifts shifts = measurePitchShifts(second);
+    // A pitch that moves is tried with its curve and without: a curve that
+    // follows a short glide or a vibrato only part of the way may do worse.
+    std::vector<std::vector<float>> curves{std::vector<float>(importColumns, 1.0f)};
+    if (pitchMoves(shifts))
+        curves.push_back(fitPitchCurve(shifts, importColumns));
+    if (progress != nullptr)
+        progress->start(static_cast<std::int64_t>(curves.size()) * workPerDesign(maxPartials));
+    std::optional<ImportedSound> best;
+    for (const std::vector<float>& ratios : curves) {
+        std::optional<ImportedSound> imported = designFor(second, ratios, maxPartials, progress);
+        if (!imported)
+            return std::nullopt;
+        if (!best || imported->match.spectralConvergence < best->match.spectralConvergence)
+            best = std::move(imported);
+    }
+    if (best->match.spectralConvergence > poorMatch)
+        best->shortfall = shortfallOf(shifts, best->shareAbove5k);
+    return best;
 }
 
 std::optional<ImportedSound> importSound(const std::filesystem::path& path, const ImportSettings& settings,

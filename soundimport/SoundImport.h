@@ -35,6 +35,7 @@ struct ImportedSound {
     SoundMatch match;
     double startSeconds = 0.0;  // where in the file the second began
     bool pitched = false;       // the partials form a harmonic series
+    double shareAbove5k = 0.0;  // of the sound's energy, which no design holds
     // Why the design falls short, when SC is above poorMatch; else empty.
     std::string shortfall;
 };

@@ -30,9 +30,13 @@ midi_note() {
 # name, General MIDI program, MIDI key
 instruments=(
   "Acoustic grand piano:0:60" "Acoustic grand piano:0:48" "Electric piano:4:60" "Harpsichord:6:60"
-  "Vibraphone:11:72" "Marimba:12:60" "Church organ:19:48" "Accordion:21:60"
-  "Nylon guitar:24:52" "Steel guitar:25:55" "Acoustic bass:32:40" "Violin:40:67" "Cello:42:48"
-  "Trumpet:56:60" "French horn:60:53" "Alto sax:65:61" "Oboe:68:69" "Clarinet:71:62" "Flute:73:72"
+  "Celesta:8:72" "Music box:10:72" "Vibraphone:11:72" "Marimba:12:60" "Xylophone:13:72"
+  "Church organ:19:48" "Accordion:21:60" "Nylon guitar:24:52" "Steel guitar:25:55"
+  "Clean electric guitar:27:57" "Acoustic bass:32:40" "Electric bass:33:40" "Violin:40:67" "Viola:41:60"
+  "Cello:42:48" "Contrabass:43:40" "Pizzicato strings:45:60" "Harp:46:60" "Timpani:47:45"
+  "Trumpet:56:60" "Trombone:57:48" "Tuba:58:36" "French horn:60:53" "Alto sax:65:61" "Oboe:68:69"
+  "Bassoon:70:48" "Clarinet:71:62" "Flute:73:72" "Recorder:74:72" "Pan flute:75:67"
+  "Sitar:104:60" "Banjo:105:60" "Kalimba:108:72"
 )
 
 note_name() {

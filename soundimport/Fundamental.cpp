@@ -11,8 +11,13 @@ constexpr int peaksTried = 10;
 constexpr int harmonicsCounted = 12;
 // How far a partial may lie from a harmonic, relative to it.
 constexpr double tolerance = 0.03;
-// Peaks more than 40 dB below the strongest neither make nor break a series.
+// Peaks more than 40 dB below the strongest neither make nor break a series;
+// only those within 30 dB count as the harmonics a series should have.
 constexpr double strongWithinDecibels = 40.0;
+constexpr double presentWithinDecibels = 30.0;
+// Nor may a partial stray from its harmonic by more than this share of the
+// fundamental, or a low candidate would find a harmonic near any partial.
+constexpr double toleranceOfFundamental = 0.25;
 // A series must explain this share of the energy to be a pitch.
 constexpr double pitchedShare = 0.5;
 
@@ -25,7 +30,9 @@ double amplitudeOf(const Peak& peak, double strongest)
 int harmonicOf(const Peak& peak, double f0)
 {
     const double n = std::round(peak.hz / f0);
-    return n >= 1.0 && std::fabs(peak.hz / (n * f0) - 1.0) < tolerance ? static_cast<int>(n) : 0;
+    const bool near = std::fabs(peak.hz / (n * f0) - 1.0) < tolerance &&
+                      std::fabs(peak.hz - n * f0) < toleranceOfFundamental * f0;
+    return n >= 1.0 && near ? static_cast<int>(n) : 0;
 }
 
 struct Score {
@@ -34,7 +41,8 @@ struct Score {
 };
 
 // The share of the energy on the series times the share of its first
-// harmonics (up to the highest strong peak) that are there.
+// harmonics, up to the highest strong one, that are there: a fundamental
+// far below the partials explains them all, but misses most of its own.
 Score scoreOf(const std::vector<Peak>& peaks, double f0, double strongest)
 {
     double total = 0.0, onSeries = 0.0, highest = 0.0;
@@ -43,11 +51,13 @@ Score scoreOf(const std::vector<Peak>& peaks, double f0, double strongest)
         if (peak.decibels < strongest - strongWithinDecibels)
             continue;
         const double a = amplitudeOf(peak, strongest);
+        const bool strong = peak.decibels >= strongest - presentWithinDecibels;
         total += a * a;
-        highest = std::max(highest, peak.hz);
         if (const int n = harmonicOf(peak, f0)) {
             onSeries += a * a;
-            if (n <= harmonicsCounted)
+            if (strong)
+                highest = std::max(highest, peak.hz);
+            if (n <= harmonicsCounted && strong)
                 present[static_cast<size_t>(n)] = true;
         }
     }

@@ -17,7 +17,7 @@ constexpr int fftSize = 32768;
 constexpr double lowestHz = 20.0;
 constexpr double highestHz = 4990.0;
 constexpr double belowStrongest = 70.0;  // dB
-constexpr double aboveFloor = 10.0;      // dB
+constexpr double aboveFloor = 10.0;     // dB
 constexpr double floorHalfWidthHz = 300.0;
 constexpr double floorPercentile = 0.2;
 

@@ -117,10 +117,15 @@ PartialTrack measureOne(std::span<const float> steady, double hz, int windowLeng
 
 }  // namespace
 
+int trackHopFor(int windowLength)
+{
+    return std::max(37, windowLength / 16);
+}
+
 std::vector<int> trackFrameStarts(int windowLength)
 {
     std::vector<int> starts;
-    for (int centre = 0; centre <= designSampleCount; centre += trackHop) {
+    for (int centre = 0; centre <= designSampleCount; centre += trackHopFor(windowLength)) {
         const int first = std::clamp(centre - windowLength / 2, 0, designSampleCount - windowLength);
         if (starts.empty() || starts.back() != first)
             starts.push_back(first);

@@ -18,10 +18,11 @@ struct PartialTrack {
     std::vector<double> amplitude;  // per frame (trackFrameStarts); a steady sine of amplitude a reads a
 };
 
-// Frames every trackHop samples of the engine's time axis, each window
-// kept within the second: a window cut short by the second's start or end
-// would let the neighbours in. A window's frames start at these samples.
-constexpr int trackHop = 37;
+// Frames every 37 samples of the engine's time axis (a column of the time
+// envelope), or a sixteenth of a long window, which changes no faster; each
+// window kept within the second: a window cut short by the second's start
+// or end would let the neighbours in. A window's frames start at these samples.
+int trackHopFor(int windowLength);
 std::vector<int> trackFrameStarts(int windowLength);
 // The window a partial gets for the nearest other frequency `clearance` Hz away.
 int trackWindowFor(double clearanceHz);

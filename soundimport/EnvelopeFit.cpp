@@ -117,6 +117,17 @@ void addGrams(WindowClass& group, int columns)
             }
 }
 
+// normal += ss G00 + se (G01 + G01') + ee G11 over the band where the Gram
+// matrices can be other than 0: columns no window holds together.
+void addWithin(Eigen::MatrixXd& normal, const WindowClass& group, double ss, double se, double ee, int bandwidth)
+{
+    const Eigen::Index columns = normal.cols();
+    for (Eigen::Index j = 0; j < columns; ++j)
+        for (Eigen::Index i = std::max<Eigen::Index>(0, j - bandwidth); i <= std::min(columns - 1, j + bandwidth); ++i)
+            normal(i, j) += ss * group.startStart(i, j) + se * (group.startEnd(i, j) + group.startEnd(j, i)) +
+                            ee * group.endEnd(i, j);
+}
+
 // The frames of the envelope through a class's window: what a line of start
 // gain 1 and end gain 0 reads, and one of 0 and 1.
 void throughWindow(const WindowClass& group, const Eigen::VectorXd& envelope, std::vector<double>& start,
@@ -351,7 +362,7 @@ std::optional<EnvelopeFit> fitEnvelopes(const std::vector<PartialTrack>& tracks,
                     endSum[j] += e * tracks[p].amplitude[j];
                 }
             }
-            normal += ss * group.startStart + se * (group.startEnd + group.startEnd.transpose()) + ee * group.endEnd;
+            addWithin(normal, group, ss, se, ee, bandwidth);
             for (size_t j = 0; j < group.frames.size(); ++j) {
                 const FrameBand& band = group.frames[j];
                 for (size_t a = 0; a < band.start.size(); ++a)

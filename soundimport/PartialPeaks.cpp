@@ -21,8 +21,11 @@ constexpr double aboveFloor = 10.0;     // dB
 constexpr double floorHalfWidthHz = 300.0;
 constexpr double floorPercentile = 0.2;
 
-// A Kaiser-windowed sinc, 32 taps: the sound between its samples.
+// A Kaiser-windowed sinc, 32 taps: the sound between its samples, from a
+// table of the kernel at 1024 steps between two samples.
 constexpr int taps = 16;  // either side
+constexpr int phases = 1024;
+
 double kaiser(double x)
 {
     constexpr double beta = 9.0;
@@ -37,18 +40,36 @@ double kaiser(double x)
     return x >= 1.0 ? 0.0 : i0(beta * std::sqrt(1.0 - x * x)) / i0(beta);
 }
 
+const std::vector<double>& interpolationKernel()
+{
+    static const std::vector<double> table = [] {
+        std::vector<double> kernel(static_cast<size_t>((phases + 1) * 2 * taps));
+        for (int phase = 0; phase <= phases; ++phase)
+            for (int t = -taps + 1; t <= taps; ++t) {
+                const double x = t - static_cast<double>(phase) / phases;
+                const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+                kernel[static_cast<size_t>(phase * 2 * taps + t + taps - 1)] = sinc * kaiser(std::fabs(x) / taps);
+            }
+        return kernel;
+    }();
+    return table;
+}
+
 double between(std::span<const float> sound, double position)
 {
+    const std::vector<double>& kernel = interpolationKernel();
     const int centre = static_cast<int>(std::floor(position));
-    const double fraction = position - centre;
+    const double fraction = (position - centre) * phases;
+    const int phase = static_cast<int>(fraction);
+    const double t = fraction - phase;
+    const double* a = kernel.data() + static_cast<size_t>(phase * 2 * taps);
+    const double* b = a + 2 * taps;
     double sum = 0.0;
-    for (int t = -taps + 1; t <= taps; ++t) {
-        const int k = centre + t;
+    for (int i = 0; i < 2 * taps; ++i) {
+        const int k = centre - taps + 1 + i;
         if (k < 0 || k >= static_cast<int>(sound.size()))
             continue;
-        const double x = t - fraction;
-        const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
-        sum += sound[static_cast<size_t>(k)] * sinc * kaiser(std::fabs(x) / taps);
+        sum += sound[static_cast<size_t>(k)] * (a[i] * (1.0 - t) + b[i] * t);
     }
     return sum;
 }

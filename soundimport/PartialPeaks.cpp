@@ -1,5 +1,6 @@
 #include "PartialPeaks.h"
 
+#include "Curves.h"
 #include "DesignRate.h"
 #include "Spectra.h"
 
@@ -139,7 +140,7 @@ EngineTime onEngineTime(std::span<const float> sound, std::span<const double> si
     return steady;
 }
 
-std::vector<Peak> findPeaks(std::span<const float> steady, int count, double separationHz)
+std::vector<Peak> findPeaks(std::span<const float> steady, int count, double separationHz, int columns)
 {
     const std::vector<double> power = averagedPower(steady);
     const double binHz = static_cast<double>(designRate) / fftSize;
@@ -172,8 +173,11 @@ std::vector<Peak> findPeaks(std::span<const float> steady, int count, double sep
     for (const Peak& peak : candidates) {
         if (static_cast<int>(chosen.size()) >= count || peak.decibels < candidates.front().decibels - belowStrongest)
             break;
-        const bool apart = std::all_of(chosen.begin(), chosen.end(),
-                                       [&](const Peak& other) { return std::fabs(other.hz - peak.hz) >= separationHz; });
+        const int column = frequencyToColumn(static_cast<float>(peak.hz), columns);
+        const bool apart = std::all_of(chosen.begin(), chosen.end(), [&](const Peak& other) {
+            return std::fabs(other.hz - peak.hz) >= separationHz &&
+                   frequencyToColumn(static_cast<float>(other.hz), columns) != column;
+        });
         if (apart && peak.hz < highestHz)
             chosen.push_back(peak);
     }

@@ -26,9 +26,11 @@ struct Peak {
 };
 
 // The peaks that stand clear of the spectrum's floor, from 20 Hz to below
-// 5 kHz, within 70 dB of the strongest and at least `separationHz` apart,
-// at most `count` of them, the strongest chosen; in rising frequency.
-std::vector<Peak> findPeaks(std::span<const float> steady, int count, double separationHz);
+// 5 kHz, within 70 dB of the strongest, at least `separationHz` apart and
+// each in a column of its own on an end envelope of `columns` (which holds
+// one end level per column), at most `count` of them, the strongest chosen;
+// in rising frequency.
+std::vector<Peak> findPeaks(std::span<const float> steady, int count, double separationHz, int columns);
 
 // The share of the sound's energy at or above 5 kHz, which no design holds.
 double shareAbove5k(std::span<const float> steady);

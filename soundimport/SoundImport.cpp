@@ -19,8 +19,8 @@ namespace {
 
 // Every curve of an imported design is as wide as the window's panels.
 constexpr int importColumns = 588;
-// Partials at least two end-envelope columns apart, each with its own end level.
-constexpr double partialSeparationHz = 18.0;
+// Partials this far apart are told apart by the tracks' longest window.
+constexpr double partialSeparationHz = 12.0;
 // Work units of the progress besides one per partial.
 constexpr int analysisWork = 6;
 constexpr int fitWork = 12;
@@ -94,7 +94,7 @@ std::optional<ImportedSound> designFor(const std::vector<float>& second, const s
                                        int maxPartials, RenderProgress* progress)
 {
     const EngineTime steady = onEngineTime(second, sineScaleTrack(designSampleCount, designRate, ratios));
-    std::vector<Peak> peaks = findPeaks(steady.samples, maxPartials, partialSeparationHz);
+    std::vector<Peak> peaks = findPeaks(steady.samples, maxPartials, partialSeparationHz, importColumns);
     if (peaks.empty())
         throw SoundImportError("the sound has no partial below 5 kHz that a design could hold");
     advance(progress, analysisWork + maxPartials - static_cast<int>(peaks.size()));

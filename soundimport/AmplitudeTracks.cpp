@@ -99,7 +99,7 @@ PartialTrack measureOne(std::span<const float> steady, double hz, int windowLeng
     double weight = 0.0;
     for (double w : window)
         weight += w;
-    PartialTrack track{hz, windowLength, {}};
+    PartialTrack track{hz, windowLength, {}, {}};
     std::vector<std::complex<double>> sums = frameSums(demodulate(steady, hz * radiansPerHzSample), window);
     // The phase turns by the frequency's error: correct it, within a bin.
     const double correction = phaseSlope(sums, trackFrameStarts(windowLength)) / radiansPerHzSample;
@@ -109,13 +109,86 @@ PartialTrack measureOne(std::span<const float> steady, double hz, int windowLeng
         if (std::fabs(correction) > 0.02 * binHz)
             sums = frameSums(demodulate(steady, track.hz * radiansPerHzSample), window);
     }
+    const std::vector<int> starts = trackFrameStarts(windowLength);
+    const double turned = (track.hz - hz) * radiansPerHzSample;  // not yet taken out of the sums
+    const bool measuredAgain = std::fabs(track.hz - hz) > 0.02 * binHz;
     track.amplitude.resize(sums.size());
-    for (size_t j = 0; j < sums.size(); ++j)
+    track.phase.resize(sums.size());
+    for (size_t j = 0; j < sums.size(); ++j) {
         track.amplitude[j] = 2.0 * std::abs(sums[j]) / weight;
+        track.phase[j] = std::arg(sums[j]) - (measuredAgain ? 0.0 : turned * (starts[j] + windowLength / 2));
+    }
     return track;
 }
 
+// A track's phase unwrapped over its loud frames, its line through them
+// taken out, as a time in samples; the weight of each frame, 0 where quiet.
+void residualTime(const PartialTrack& track, std::vector<double>& time, std::vector<double>& weight)
+{
+    const std::vector<int> starts = trackFrameStarts(track.windowLength);
+    const double loudest = *std::max_element(track.amplitude.begin(), track.amplitude.end());
+    const double omega = track.hz * radiansPerHzSample;
+    time.assign(starts.size(), 0.0);
+    weight.assign(starts.size(), 0.0);
+    double unwrapped = 0.0, previous = 0.0;
+    bool started = false;
+    double sw = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (size_t j = 0; j < starts.size(); ++j) {
+        const double a = track.amplitude[j];
+        if (a < quietForPhase * loudest)
+            continue;
+        double d = started ? track.phase[j] - previous : track.phase[j];
+        if (started)
+            d -= std::round(d / (2 * std::numbers::pi)) * 2 * std::numbers::pi;
+        unwrapped += d;
+        previous = track.phase[j];
+        started = true;
+        time[j] = unwrapped / omega;
+        weight[j] = (a * omega) * (a * omega);
+        const double x = starts[j];
+        sw += weight[j];
+        sx += weight[j] * x;
+        sy += weight[j] * time[j];
+        sxx += weight[j] * x * x;
+        sxy += weight[j] * x * time[j];
+    }
+    const double spread = sxx * sw - sx * sx;
+    const double slope = spread > 0.0 ? (sxy * sw - sx * sy) / spread : 0.0;
+    const double offset = sw > 0.0 ? (sy - slope * sx) / sw : 0.0;
+    for (size_t j = 0; j < starts.size(); ++j)
+        time[j] -= offset + slope * starts[j];
+}
+
 }  // namespace
+
+TimingError timingError(const std::vector<PartialTrack>& tracks, int hop, int frames)
+{
+    TimingError error{std::vector<double>(static_cast<size_t>(frames), 0.0), std::vector<double>(static_cast<size_t>(frames), 0.0)};
+    std::vector<double> time, weight;
+    for (const PartialTrack& track : tracks) {
+        residualTime(track, time, weight);
+        const std::vector<int> starts = trackFrameStarts(track.windowLength);
+        // Onto the common frames, on straight lines between the track's own.
+        size_t j = 0;
+        for (int f = 0; f < frames; ++f) {
+            const double at = static_cast<double>(f) * hop - track.windowLength / 2.0;
+            while (j + 1 < starts.size() && starts[j + 1] <= at)
+                ++j;
+            const size_t next = std::min(j + 1, starts.size() - 1);
+            const double span = starts[next] - starts[j];
+            const double t = span > 0.0 ? std::clamp((at - starts[j]) / span, 0.0, 1.0) : 0.0;
+            if (weight[j] <= 0.0 || weight[next] <= 0.0)
+                continue;
+            const double w = weight[j] * (1.0 - t) + weight[next] * t;
+            error.samples[static_cast<size_t>(f)] += w * (time[j] * (1.0 - t) + time[next] * t);
+            error.weights[static_cast<size_t>(f)] += w;
+        }
+    }
+    for (int f = 0; f < frames; ++f)
+        if (error.weights[static_cast<size_t>(f)] > 0.0)
+            error.samples[static_cast<size_t>(f)] /= error.weights[static_cast<size_t>(f)];
+    return error;
+}
 
 int trackHopFor(int windowLength)
 {

@@ -16,6 +16,7 @@ struct PartialTrack {
     double hz = 0.0;             // the design's frequency, corrected
     int windowLength = 0;        // samples of the window it was measured with
     std::vector<double> amplitude;  // per frame (trackFrameStarts); a steady sine of amplitude a reads a
+    std::vector<double> phase;      // per frame, radians, at the corrected frequency
 };
 
 // Frames every 37 samples of the engine's time axis (a column of the time
@@ -38,6 +39,16 @@ struct TrackedPartial {
 };
 // Neighbours weaker than this do not count.
 constexpr double neighbourBelowDecibels = 25.0;
+
+// How far behind the sound the engine's time axis runs, in samples, at
+// frames `hop` apart from sample 0 (`frames` of them), as the strong
+// partials' phases say together (each partial's own constant phase and
+// frequency taken out), and how surely: 0 where no strong partial sounds.
+struct TimingError {
+    std::vector<double> samples;
+    std::vector<double> weights;
+};
+TimingError timingError(const std::vector<PartialTrack>& tracks, int hop, int frames);
 
 // One track for each partial (in rising frequency). Empty when cancelled;
 // progress advances by one for each partial.

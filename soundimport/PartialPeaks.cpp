@@ -21,6 +21,11 @@ constexpr double belowStrongest = 70.0;  // dB
 constexpr double aboveFloor = 10.0;     // dB
 constexpr double floorHalfWidthHz = 300.0;
 constexpr double floorPercentile = 0.2;
+// A peak this much weaker than one this close to it is taken for its side
+// band (a wobble of the strong partial, which the partial's own track
+// holds), not for a partial of its own.
+constexpr double sidebandBelow = 30.0;  // dB
+constexpr double sidebandReachHz = 32.0;
 
 // A Kaiser-windowed sinc, 32 taps: the sound between its samples, from a
 // table of the kernel at 1024 steps between two samples.
@@ -175,8 +180,9 @@ std::vector<Peak> findPeaks(std::span<const float> steady, int count, double sep
             break;
         const int column = frequencyToColumn(static_cast<float>(peak.hz), columns);
         const bool apart = std::all_of(chosen.begin(), chosen.end(), [&](const Peak& other) {
-            return std::fabs(other.hz - peak.hz) >= separationHz &&
-                   frequencyToColumn(static_cast<float>(other.hz), columns) != column;
+            const double distance = std::fabs(other.hz - peak.hz);
+            return distance >= separationHz && frequencyToColumn(static_cast<float>(other.hz), columns) != column &&
+                   !(distance < sidebandReachHz && other.decibels - peak.decibels > sidebandBelow);
         });
         if (apart && peak.hz < highestHz)
             chosen.push_back(peak);

@@ -28,8 +28,9 @@ struct Peak {
 // The peaks that stand clear of the spectrum's floor, from 20 Hz to below
 // 5 kHz, within 70 dB of the strongest, at least `separationHz` apart and
 // each in a column of its own on an end envelope of `columns` (which holds
-// one end level per column), at most `count` of them, the strongest chosen;
-// in rising frequency.
+// one end level per column), and not a side band of a far stronger peak
+// close by, at most `count` of them, the strongest chosen; in rising
+// frequency.
 std::vector<Peak> findPeaks(std::span<const float> steady, int count, double separationHz, int columns);
 
 // The share of the sound's energy at or above 5 kHz, which no design holds.

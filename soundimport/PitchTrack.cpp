@@ -231,16 +231,22 @@ std::vector<double> framesOf(const std::vector<double>& instant, size_t frames, 
     return measured;
 }
 
-}  // namespace
-
-std::vector<float> fitPitchCurve(const PitchShifts& shifts, int columns)
+// The weighting of the instantaneous ratio that a frame of the shifts sees.
+std::vector<double> frameWeighting()
 {
-    if (columns < knots)
-        return std::vector<float>(static_cast<size_t>(columns), 1.0f);
     std::vector<double> window = blackmanHarrisWindow(frameLength);
     for (double& w : window)
         w *= w;
-    const size_t frames = shifts.cents.size();
+    return window;
+}
+
+// The curve whose frames' ratios come closest to the targets.
+std::vector<float> curveForTargets(const std::vector<double>& targets, const std::vector<double>& weights, int columns)
+{
+    if (columns < knots)
+        return std::vector<float>(static_cast<size_t>(columns), 1.0f);
+    const std::vector<double> window = frameWeighting();
+    const size_t frames = targets.size();
     // The frames' response to each knot; the curve is linear in the knots.
     Eigen::MatrixXd response(static_cast<Eigen::Index>(frames), knots);
     for (int i = 0; i < knots; ++i) {
@@ -253,8 +259,8 @@ std::vector<float> fitPitchCurve(const PitchShifts& shifts, int columns)
     Eigen::VectorXd target(static_cast<Eigen::Index>(frames));
     Eigen::VectorXd weight(static_cast<Eigen::Index>(frames));
     for (size_t j = 0; j < frames; ++j) {
-        target[static_cast<Eigen::Index>(j)] = std::exp2(shifts.cents[j] / 1200.0);
-        weight[static_cast<Eigen::Index>(j)] = shifts.weights[j];
+        target[static_cast<Eigen::Index>(j)] = targets[j];
+        weight[static_cast<Eigen::Index>(j)] = weights[j];
     }
     // Weighted least squares, kept smooth by its second differences and
     // near 1 where no frame speaks.
@@ -286,6 +292,35 @@ std::vector<float> fitPitchCurve(const PitchShifts& shifts, int columns)
         ratios[static_cast<size_t>(c)] =
             std::clamp(static_cast<float>(curve[static_cast<size_t>(c)] * lift), lowestPitchRatio, highestPitchRatio);
     return ratios;
+}
+
+}  // namespace
+
+std::vector<float> fitPitchCurve(const PitchShifts& shifts, int columns)
+{
+    std::vector<double> targets;
+    for (double cents : shifts.cents)
+        targets.push_back(std::exp2(cents / 1200.0));
+    return curveForTargets(targets, shifts.weights, columns);
+}
+
+std::vector<float> refinePitchCurve(const std::vector<float>& curve, const std::vector<double>& lead,
+                                    const std::vector<double>& weights)
+{
+    const std::vector<double> columns(curve.begin(), curve.end());
+    const std::vector<double> now = framesOf(instantaneousRatio(columns), lead.size(), frameWeighting());
+    std::vector<double> targets(lead.size());
+    std::vector<double> sure(lead.size(), 0.0);
+    const double surest = *std::max_element(weights.begin(), weights.end());
+    for (size_t j = 0; j < lead.size(); ++j) {
+        const size_t before = j > 0 ? j - 1 : j, after = std::min(j + 1, lead.size() - 1);
+        const bool known = weights[before] > 0.0 && weights[after] > 0.0 && after > before;
+        const double slope = known ? (lead[after] - lead[before]) / ((after - before) * PitchShifts::hop) : 0.0;
+        targets[j] = now[j] * (1.0 + slope);
+        if (known && surest > 0.0)
+            sure[j] = std::sqrt(weights[j] / surest);
+    }
+    return curveForTargets(targets, sure, static_cast<int>(curve.size()));
 }
 
 bool pitchMoves(const PitchShifts& shifts)

@@ -27,6 +27,13 @@ bool pitchMoves(const PitchShifts& shifts);
 // panel draws (rowToRatio of its bottom and top rows).
 std::vector<float> fitPitchCurve(const PitchShifts& shifts, int columns);
 
+// The curve again, corrected by how far the sound's partials run ahead of
+// the engine's time axis the curve makes (`lead`, in samples, at the
+// shifts' frames, with how sure each frame is): their phases tell the
+// pitch more finely than the spectra.
+std::vector<float> refinePitchCurve(const std::vector<float>& curve, const std::vector<double>& lead,
+                                    const std::vector<double>& weights);
+
 // The lowest and highest ratio the pitch panel draws.
 constexpr float lowestPitchRatio = 0.979079f;   // 2^(0.0285 - 0.059)
 constexpr float highestPitchRatio = 1.019951f;  // 2^0.0285

@@ -25,6 +25,8 @@ constexpr double partialSeparationHz = 12.0;
 constexpr int analysisWork = 6;
 constexpr int fitWork = 12;
 constexpr int matchWork = 2;
+// Corrections of a pitch curve by the partials' phases.
+constexpr int refinements = 2;
 // How far the pitch curve reaches, in cents either way.
 constexpr double pitchReachCents = 34.0;
 
@@ -90,23 +92,49 @@ int workPerDesign(int maxPartials)
     return maxPartials + analysisWork + fitWork + matchWork;
 }
 
-std::optional<ImportedSound> designFor(const std::vector<float>& second, const std::vector<float>& ratios,
+// The partials of the second on the engine's time axis of `ratios`, and
+// their tracks; nothing when cancelled.
+struct Partials {
+    EngineTime steady;
+    std::vector<Peak> peaks;
+    std::vector<PartialTrack> tracks;
+};
+
+std::optional<Partials> partialsFor(const std::vector<float>& second, const std::vector<float>& ratios,
+                                    int maxPartials, RenderProgress* progress)
+{
+    Partials found{onEngineTime(second, sineScaleTrack(designSampleCount, designRate, ratios)), {}, {}};
+    found.peaks = findPeaks(found.steady.samples, maxPartials, partialSeparationHz, importColumns);
+    if (found.peaks.empty())
+        throw SoundImportError("the sound has no partial below 5 kHz that a design could hold");
+    std::vector<TrackedPartial> partials;
+    for (const Peak& peak : found.peaks)
+        partials.push_back({peak.hz, peak.decibels});
+    found.tracks = measureTracks(found.steady.samples, partials, nullptr);
+    if (found.tracks.empty() || stop(progress))
+        return std::nullopt;
+    return found;
+}
+
+std::optional<ImportedSound> designFor(const std::vector<float>& second, std::vector<float> ratios,
                                        int maxPartials, RenderProgress* progress)
 {
-    const EngineTime steady = onEngineTime(second, sineScaleTrack(designSampleCount, designRate, ratios));
-    std::vector<Peak> peaks = findPeaks(steady.samples, maxPartials, partialSeparationHz, importColumns);
-    if (peaks.empty())
-        throw SoundImportError("the sound has no partial below 5 kHz that a design could hold");
-    advance(progress, analysisWork + maxPartials - static_cast<int>(peaks.size()));
-    if (stop(progress))
+    std::optional<Partials> found = partialsFor(second, ratios, maxPartials, progress);
+    const bool curved = !std::all_of(ratios.begin(), ratios.end(), [](float r) { return r == 1.0f; });
+    for (int pass = 0; found && curved && pass < refinements; ++pass) {
+        // The partials' phases show what the spectra could not: again on
+        // the curve they correct.
+        const int frames = 1 + designSampleCount / PitchShifts::hop;
+        const TimingError lead = timingError(found->tracks, PitchShifts::hop, frames);
+        ratios = refinePitchCurve(ratios, lead.samples, lead.weights);
+        found = partialsFor(second, ratios, maxPartials, progress);
+    }
+    advance(progress, analysisWork + maxPartials);
+    if (!found)
         return std::nullopt;
-
-    std::vector<TrackedPartial> partials;
-    for (const Peak& peak : peaks)
-        partials.push_back({peak.hz, peak.decibels});
-    const std::vector<PartialTrack> tracks = measureTracks(steady.samples, partials, progress);
-    if (tracks.empty() || stop(progress))
-        return std::nullopt;
+    const EngineTime& steady = found->steady;
+    std::vector<Peak>& peaks = found->peaks;
+    const std::vector<PartialTrack>& tracks = found->tracks;
     std::vector<double> hz;
     for (size_t p = 0; p < peaks.size(); ++p)
         hz.push_back(peaks[p].hz = tracks[p].hz);

@@ -5,6 +5,7 @@
 #include "DesignSound.h"
 #include "EditSink.h"
 #include "InstrumentExport.h"
+#include "SoundImporter.h"
 #include "Transport.h"
 
 #include <wx/docview.h>
@@ -58,6 +59,9 @@ public:
     bool saveToDocument() override;
     // An Export Instrument on its way, off the window's thread.
     bool isExportingInstrument() const { return instrumentExport != nullptr && instrumentExport->isRunning(); }
+    // File > Import Sound and sound files dropped on the window.
+    SoundImporter& soundImports() const { return *soundImporter; }
+    bool isImportingSound() const { return soundImporter != nullptr && soundImporter->isRunning(); }
     void newDesign() override;
 
     DesignHistory& history() const;
@@ -102,6 +106,7 @@ protected:
     void OnFileOpen(wxCommandEvent& event);
     void OnFileExportSound(wxCommandEvent& event);
     void OnFileExportInstrument(wxCommandEvent& event);
+    void OnFileImportSound(wxCommandEvent& event);
     void OnUpdateExportInstrument(wxUpdateUIEvent& event);
     void OnUpdateFileCommand(wxUpdateUIEvent& event);
     void OnLoop(wxCommandEvent& event);
@@ -131,6 +136,11 @@ private:
     void repaintForm();
     // Shrinks the frame around the form, never growing it.
     void fitFrame();
+    // An imported design in place of the window's, as one undoable edit.
+    void installImported(const ImportedDesign& imported);
+    // The design in place of the window's, as one undoable edit that also
+    // gives the design its file ("" for none), as Open does.
+    void takeDesign(const Patch& patch, const wxString& editName, const wxString& path);
     // Says in the status bar why a sound could not start (from any thread).
     void soundRefused(const std::string& reason);
 
@@ -143,6 +153,7 @@ private:
     std::unique_ptr<WindowInstrument> instrument;
     std::unique_ptr<InstrumentMenu> instrumentMenu;  // goes before the instrument
     std::unique_ptr<InstrumentExport> instrumentExport;
+    std::unique_ptr<SoundImporter> soundImporter;
     std::unique_ptr<DesignFiles> files;
     std::unique_ptr<TextBoxClipboard> clipboard;
     Transport transport{[this](const std::string& reason) { soundRefused(reason); }};

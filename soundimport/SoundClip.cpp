@@ -6,8 +6,10 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <string>
 
 namespace {
@@ -18,6 +20,14 @@ constexpr double onsetLeadSeconds = 0.005;
 // has the sound on both sides of it.
 constexpr double marginSeconds = 0.05;
 constexpr sf_count_t blockFrames = 16384;
+
+// "2", "0.5", "1.75": a time as a person writes it, in any locale.
+std::string secondsText(double seconds)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, seconds, std::chars_format::general, 6).ptr;
+    return std::string(text, end) + " s";
+}
 
 struct SoundFileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
@@ -129,19 +139,22 @@ SoundClip readSoundClip(const std::filesystem::path& path, std::optional<double>
     sf_count_t start = 0;
     if (fromSeconds) {
         if (!(*fromSeconds >= 0.0) || *fromSeconds >= clip.fileSeconds)
-            reader.fail("is " + std::to_string(clip.fileSeconds) + " s long: it cannot start at " +
-                        std::to_string(*fromSeconds) + " s");
+            reader.fail("is " + secondsText(clip.fileSeconds) + " long: it cannot start at " +
+                        secondsText(*fromSeconds));
         start = static_cast<sf_count_t>(std::llround(*fromSeconds * rate));
     } else {
         start = onsetFrame(reader);
     }
     clip.startSeconds = static_cast<double>(start) / rate;
 
+    // The margin before the start is a whole number of samples at both
+    // rates, so that the second starts exactly where it is meant to.
     const auto margin = static_cast<sf_count_t>(std::ceil(marginSeconds * rate));
-    const sf_count_t before = std::min(start, margin);
+    const sf_count_t unit = rate / std::gcd(rate, designRate);
+    const sf_count_t before = std::min(start, margin) / unit * unit;
     const std::vector<float> source = reader.read(start - before, before + rate + margin);
     const std::vector<float> converted = convertRate(source, rate);
-    const auto skip = static_cast<size_t>(std::lround(static_cast<double>(before) * designRate / rate));
+    const auto skip = static_cast<size_t>(before * designRate / rate);
     clip.samples.assign(designSampleCount, 0.0f);
     for (size_t k = 0; k < clip.samples.size() && skip + k < converted.size(); ++k)
         clip.samples[k] = std::isfinite(converted[skip + k]) ? converted[skip + k] : 0.0f;
@@ -153,6 +166,6 @@ SoundClip readSoundClip(const std::filesystem::path& path, std::optional<double>
     for (float sample : clip.samples)
         silent = silent && std::fabs(sample) <= silenceLevel;
     if (silent)
-        reader.fail(fromSeconds ? "is silent in the second from " + std::to_string(*fromSeconds) + " s" : "is silent");
+        reader.fail(fromSeconds ? "is silent in the second from " + secondsText(*fromSeconds) : "is silent");
     return clip;
 }

@@ -6,6 +6,7 @@
 #include "WorkerThreads.h"
 
 #include <algorithm>
+#include <sched.h>
 #include <atomic>
 #include <cmath>
 #include <complex>
@@ -190,6 +191,16 @@ TimingError timingError(const std::vector<PartialTrack>& tracks, int hop, int fr
     return error;
 }
 
+int usableCores()
+{
+    // The cores this process may run on, which a container or a benchmark
+    // may hold to fewer than the machine has.
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        return std::max(1, CPU_COUNT(&cores));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int trackHopFor(int windowLength)
 {
     return std::max(37, windowLength / 16);
@@ -226,7 +237,7 @@ std::vector<PartialTrack> measureTracks(std::span<const float> steady, const std
     std::vector<PartialTrack> tracks(partials.size());
     std::atomic<size_t> next{0};
     std::atomic<bool> cancelled{false};
-    runOnThreads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), [&] {
+    runOnThreads(usableCores(), [&] {
         for (size_t p = next++; p < partials.size(); p = next++) {
             if (progress != nullptr && progress->cancelled()) {
                 cancelled = true;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int rounds = 24;
+constexpr int rounds = 40;
 constexpr int descentSweeps = 8;
 // How much the envelope's steps cost against the fit, per unit of the
 // normal matrix's mean diagonal: enough to hold the columns that no window

@@ -6,6 +6,8 @@
 #include <Eigen/Dense>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <cmath>
 #include <numeric>
 
@@ -21,7 +23,7 @@ constexpr double centsPerStep = 2.0;
 // within 3 semitones of the sound's typical pitch.
 constexpr int maxLag = 40;
 constexpr int furthestLag = 150;
-constexpr int alignPasses = 3;
+constexpr int alignPasses = 2;
 // Frames more than 30 dB below the loudest say nothing of the pitch.
 constexpr double quietFrame = 1e-3;
 // A pitch that stays within this of its typical pitch, wherever the sound
@@ -240,15 +242,18 @@ std::vector<double> frameWeighting()
     return window;
 }
 
-// The curve whose frames' ratios come closest to the targets.
-std::vector<float> curveForTargets(const std::vector<double>& targets, const std::vector<double>& weights, int columns)
+// The frames' response to each knot: the curve is linear in the knots, and
+// the response the same for every sound, so it is worked out once.
+const Eigen::MatrixXd& knotResponse(size_t frames, int columns)
 {
-    if (columns < knots)
-        return std::vector<float>(static_cast<size_t>(columns), 1.0f);
+    static std::mutex lock;
+    static std::map<std::pair<size_t, int>, Eigen::MatrixXd> responses;
+    std::lock_guard<std::mutex> guard(lock);
+    Eigen::MatrixXd& response = responses[{frames, columns}];
+    if (response.size() > 0)
+        return response;
     const std::vector<double> window = frameWeighting();
-    const size_t frames = targets.size();
-    // The frames' response to each knot; the curve is linear in the knots.
-    Eigen::MatrixXd response(static_cast<Eigen::Index>(frames), knots);
+    response.resize(static_cast<Eigen::Index>(frames), knots);
     for (int i = 0; i < knots; ++i) {
         Eigen::VectorXd unit = Eigen::VectorXd::Zero(knots);
         unit[i] = 1.0;
@@ -256,6 +261,16 @@ std::vector<float> curveForTargets(const std::vector<double>& targets, const std
         for (size_t j = 0; j < frames; ++j)
             response(static_cast<Eigen::Index>(j), i) = measured[j];
     }
+    return response;
+}
+
+// The curve whose frames' ratios come closest to the targets.
+std::vector<float> curveForTargets(const std::vector<double>& targets, const std::vector<double>& weights, int columns)
+{
+    if (columns < knots)
+        return std::vector<float>(static_cast<size_t>(columns), 1.0f);
+    const size_t frames = targets.size();
+    const Eigen::MatrixXd& response = knotResponse(frames, columns);
     Eigen::VectorXd target(static_cast<Eigen::Index>(frames));
     Eigen::VectorXd weight(static_cast<Eigen::Index>(frames));
     for (size_t j = 0; j < frames; ++j) {

@@ -362,11 +362,14 @@ std::optional<EnvelopeFit> fitEnvelopes(const std::vector<PartialTrack>& tracks,
                     endSum[j] += e * tracks[p].amplitude[j];
                 }
             }
-            addWithin(normal, group, ss, se, ee, bandwidth);
+            // Long windows' frames lie further apart: each stands for as
+            // much of the second as its hop, as every frame of the measure does.
+            const double span = static_cast<double>(trackHopFor(length)) / trackHopFor(0);
+            addWithin(normal, group, span * ss, span * se, span * ee, bandwidth);
             for (size_t j = 0; j < group.frames.size(); ++j) {
                 const FrameBand& band = group.frames[j];
                 for (size_t a = 0; a < band.start.size(); ++a)
-                    right[band.first + static_cast<int>(a)] += band.start[a] * startSum[j] + band.end[a] * endSum[j];
+                    right[band.first + static_cast<int>(a)] += span * (band.start[a] * startSum[j] + band.end[a] * endSum[j]);
             }
         }
         if (round == rounds)

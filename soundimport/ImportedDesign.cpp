@@ -42,6 +42,26 @@ std::vector<float> curveThrough(const std::vector<std::pair<int, float>>& points
     return curve;
 }
 
+// The pitch ratio the curve holds while the sound is loud: the median of its
+// columns, each weighed by the time envelope there.
+double typicalRatio(const std::vector<float>& ratios, const std::vector<double>& envelope)
+{
+    std::vector<std::pair<float, double>> weighed;
+    double total = 0.0;
+    for (size_t c = 0; c < ratios.size(); ++c) {
+        weighed.emplace_back(ratios[c], envelope[c]);
+        total += envelope[c];
+    }
+    std::sort(weighed.begin(), weighed.end());
+    double running = 0.0;
+    for (const auto& [ratio, weight] : weighed) {
+        running += weight;
+        if (running >= 0.5 * total)
+            return ratio;
+    }
+    return 1.0;
+}
+
 int rowOfLevel(float level, int height)
 {
     return truncateToInt(height - static_cast<double>(height) * level);
@@ -68,7 +88,9 @@ Patch designFrom(const DesignParts& parts)
     const double scale = loudest > 0.0 ? largestGain / loudest : 0.0;
 
     Patch design = curvesAsCreated(columns, parts.heights);
-    design.pitch = static_cast<float>(parts.fundamental);
+    // The fundamental is the pitch the sound is heard at, the curve's ratio
+    // included, so that a note of the design sounds at the note's pitch.
+    design.pitch = static_cast<float>(parts.fundamental * typicalRatio(parts.pitchRatios, fit.timeEnvelope));
     std::vector<std::pair<int, float>> starts, ends;
     size_t strongest = 0;
     for (size_t p = 0; p < parts.hz.size(); ++p) {

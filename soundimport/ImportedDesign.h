@@ -14,7 +14,7 @@
 struct EnvelopeFit;
 
 struct DesignParts {
-    double fundamental = 0.0;
+    double fundamental = 0.0;         // at the pitch curve's ratio 1
     std::vector<double> hz;           // one per partial, rising
     const EnvelopeFit* fit = nullptr;
     std::vector<float> pitchRatios;   // one per column

@@ -137,8 +137,8 @@ TEST_F(RoundTrip, DesignsComeBackPartialForPartial)
         ASSERT_EQ(imported.status, 0) << imported.err;
         EXPECT_LE(printedSc(imported.out), c.largestSc) << imported.out;
         const Patch back = readPatchFile(folder / "back.tnw");
-        EXPECT_NEAR(1200.0 * std::log2(back.pitch * meanRatio(back) / (design.partials.front().freq * meanRatio(design))),
-                    0.0, 2.0) << "the fundamental, its lowest partial";
+        EXPECT_NEAR(1200.0 * std::log2(back.pitch / (design.partials.front().freq * meanRatio(design))), 0.0, 2.0)
+            << "the fundamental: the lowest partial as it sounds, the pitch curve's ratio included";
         EXPECT_EQ(unmatched(strengths(design), strengths(back)), std::vector<double>{}) << "partials not found";
         EXPECT_EQ(unmatched(strengths(back), strengths(design)), std::vector<double>{}) << "partials found that were not there";
     }

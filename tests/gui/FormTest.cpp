@@ -170,7 +170,8 @@ TEST_F(Form, TheMenusReadAsTheClassicProgramsDo)
     };
     wxMenuBar* menus = mainFrame()->GetMenuBar();
     EXPECT_EQ(labels(menus->GetMenu(0)),
-              (std::vector<wxString>{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...", "&Export Sound...",
+              (std::vector<wxString>{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...", "I&mport Sound...",
+                                     "&Export Sound...",
                                      "Export &Instrument...", "-",
                                      "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "-", "Recent File", "-",
                                      "E&xit"}));

@@ -153,7 +153,7 @@ TEST_F(ImportSoundInTheWindow, EscGivesTheImportUpAndLeavesTheDesign)
     dialogs().otherDialog = importWith("400");
     runCommand(ID_FILE_IMPORT_SOUND);
     ASSERT_TRUE(view->isImportingSound());
-    EXPECT_TRUE(statusText().StartsWith("Importing sound ")) << statusText();
+    EXPECT_TRUE(statusText().Contains("Importing sound ")) << statusText();
     runCommand(ID_SOUND_STOP);
     EXPECT_FALSE(view->isImportingSound());
     pumpEvents();

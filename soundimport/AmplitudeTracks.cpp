@@ -19,7 +19,7 @@ constexpr double radiansPerHzSample = 6.28318 / designRate;
 constexpr int shortestWindow = 256;
 constexpr int longestWindow = 4096;
 // Blackman-Harris's main lobe reaches 4 bins either side.
-constexpr double mainLobeBins = 4.0;
+constexpr double mainLobeBins = 3.0;
 // Frames this far below the loudest do not steer the frequency.
 constexpr double quietForPhase = 0.1;
 

@@ -20,7 +20,7 @@ constexpr int descentSweeps = 8;
 // tells apart together, not enough to soften an attack.
 constexpr double smoothness = 1e-4;
 // The same for the distance from the loudness's envelope.
-constexpr double loudnessPull = 1.0;
+constexpr double loudnessPull = 3.0;
 // A column seen by its windows this much less than the columns in the
 // middle of the second is hardly seen.
 constexpr double seenWell = 0.05;

@@ -24,8 +24,8 @@ constexpr double floorPercentile = 0.2;
 // A peak this much weaker than one this close to it is taken for its side
 // band (a wobble of the strong partial, which the partial's own track
 // holds), not for a partial of its own.
-constexpr double sidebandBelow = 30.0;  // dB
-constexpr double sidebandReachHz = 32.0;
+constexpr double sidebandBelow = 25.0;  // dB
+constexpr double sidebandReachHz = 36.0;
 
 // A Kaiser-windowed sinc, 32 taps: the sound between its samples, from a
 // table of the kernel at 1024 steps between two samples.

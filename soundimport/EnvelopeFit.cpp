@@ -9,11 +9,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace {
 
 constexpr int rounds = 40;
+// Each round's envelope is carried on by its step from the last one, which
+// converges in fewer rounds; a round that fits worse than the best goes
+// back to the best and on without.
+constexpr double momentum = 1.0;
 constexpr int descentSweeps = 8;
 // How much the envelope's steps cost against the fit, per unit of the
 // normal matrix's mean diagonal: enough to hold the columns that no window
@@ -144,24 +149,27 @@ void throughWindow(const WindowClass& group, const Eigen::VectorXd& envelope, st
     }
 }
 
-// The two gains, both at or above 0, whose line best fits the track.
-void fitLine(const std::vector<double>& track, const std::vector<double>& u, const std::vector<double>& v,
-             double& start, double& end)
+// The two gains, both at or above 0, whose line best fits the track; returns
+// what is left unfitted, the sum of the squared differences.
+double fitLine(const std::vector<double>& track, const std::vector<double>& u, const std::vector<double>& v,
+               double& start, double& end)
 {
-    double uu = 0.0, uv = 0.0, vv = 0.0, tu = 0.0, tv = 0.0;
+    double uu = 0.0, uv = 0.0, vv = 0.0, tu = 0.0, tv = 0.0, tt = 0.0;
     for (size_t j = 0; j < track.size(); ++j) {
         uu += u[j] * u[j];
         uv += u[j] * v[j];
         vv += v[j] * v[j];
         tu += track[j] * u[j];
         tv += track[j] * v[j];
+        tt += track[j] * track[j];
     }
+    auto left = [&] { return tt - 2.0 * (start * tu + end * tv) + start * start * uu + 2.0 * start * end * uv + end * end * vv; };
     const double determinant = uu * vv - uv * uv;
     if (determinant > 1e-12 * uu * vv) {
         start = (tu * vv - tv * uv) / determinant;
         end = (tv * uu - tu * uv) / determinant;
         if (start >= 0.0 && end >= 0.0)
-            return;
+            return left();
     }
     // One gain at 0: the better of the two lines that keep the other.
     const double onlyStart = uu > 0.0 ? std::max(tu / uu, 0.0) : 0.0;
@@ -169,6 +177,7 @@ void fitLine(const std::vector<double>& track, const std::vector<double>& u, con
     const bool startBetter = onlyStart * tu >= onlyEnd * tv;  // each removes gain * its projection
     start = startBetter ? onlyStart : 0.0;
     end = startBetter ? 0.0 : onlyEnd;
+    return left();
 }
 
 // The envelope, at or above 0, that minimises e'He - 2e'b: the free minimum
@@ -341,18 +350,23 @@ std::optional<EnvelopeFit> fitEnvelopes(const std::vector<PartialTrack>& tracks,
     const int spacing = std::clamp(static_cast<int>(designRate / (std::max(beatHz, 1.0) * (designSampleCount / columns))), 1, columns / 4);
     const Eigen::SparseMatrix<double> basis = knotBasis(columns, spacing);
     std::vector<double> u, v, startSum, endSum;
+    EnvelopeFit best;
+    double bestLeft = std::numeric_limits<double>::infinity();
+    bool carried = true;
     for (int round = 0; round <= rounds; ++round) {
         if (progress != nullptr && progress->cancelled())
             return std::nullopt;
         Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(columns, columns);
         Eigen::VectorXd right = Eigen::VectorXd::Zero(columns);
+        double left = 0.0;
         for (auto& [length, group] : groups) {
             throughWindow(group, envelope, u, v);
             double ss = 0.0, se = 0.0, ee = 0.0;
             startSum.assign(group.frames.size(), 0.0);
             endSum.assign(group.frames.size(), 0.0);
+            const double span = static_cast<double>(trackHopFor(length)) / trackHopFor(0);
             for (size_t p : group.partials) {
-                fitLine(tracks[p].amplitude, u, v, fit.startGains[p], fit.endGains[p]);
+                left += span * fitLine(tracks[p].amplitude, u, v, fit.startGains[p], fit.endGains[p]);
                 const double s = fit.startGains[p], e = fit.endGains[p];
                 ss += s * s;
                 se += s * e;
@@ -364,13 +378,23 @@ std::optional<EnvelopeFit> fitEnvelopes(const std::vector<PartialTrack>& tracks,
             }
             // Long windows' frames lie further apart: each stands for as
             // much of the second as its hop, as every frame of the measure does.
-            const double span = static_cast<double>(trackHopFor(length)) / trackHopFor(0);
             addWithin(normal, group, span * ss, span * se, span * ee, bandwidth);
             for (size_t j = 0; j < group.frames.size(); ++j) {
                 const FrameBand& band = group.frames[j];
                 for (size_t a = 0; a < band.start.size(); ++a)
                     right[band.first + static_cast<int>(a)] += span * (band.start[a] * startSum[j] + band.end[a] * endSum[j]);
             }
+        }
+        if (left < bestLeft) {
+            bestLeft = left;
+            best = fit;
+            best.timeEnvelope.assign(envelope.data(), envelope.data() + columns);
+        } else if (carried || round == rounds) {
+            // Back to the best, whose lines fit it; on without carrying.
+            carried = false;
+            envelope = Eigen::Map<const Eigen::VectorXd>(best.timeEnvelope.data(), columns);
+            fit = best;
+            continue;
         }
         if (round == rounds)
             break;  // the last lines fit the last envelope
@@ -392,6 +416,7 @@ std::optional<EnvelopeFit> fitEnvelopes(const std::vector<PartialTrack>& tracks,
             normal(c, c) += pull;
             right[c] += pull * ask.envelope[c];
         }
+        const Eigen::VectorXd before = envelope;
         if (spacing == 1) {
             envelope = nonNegativeSolve(normal, right, bandwidth);
         } else {
@@ -399,6 +424,10 @@ std::optional<EnvelopeFit> fitEnvelopes(const std::vector<PartialTrack>& tracks,
             const Eigen::VectorXd reducedRight = basis.transpose() * right;
             const Eigen::VectorXd knots = nonNegativeMinimum(reduced, reducedRight, reduced.ldlt().solve(reducedRight));
             envelope = basis * knots;
+        }
+        if (carried && round > 0) {
+            const double scale = envelope.maxCoeff() / std::max(before.maxCoeff(), 1e-300);
+            envelope = (envelope + momentum * (envelope - scale * before)).cwiseMax(0.0);
         }
         const double largest = envelope.maxCoeff();
         if (!(largest > 0.0))

@@ -462,7 +462,7 @@ void CTonalis1View::installImported(const ImportedDesign& imported)
 {
     // As Open does, but the design belongs to no file yet: it goes by the
     // sound's name until it is saved.
-    takeDesign(imported.design, "Import Sound", wxString());
+    takeDesign(imported.design, "Import Sound", wxString(), true);
     GetDocument()->setTitle(imported.name);
     updateTitle();
     form->Refresh();
@@ -515,10 +515,13 @@ bool CTonalis1View::loadPatchFrom(const wxString& path)
     return true;
 }
 
-void CTonalis1View::takeDesign(const Patch& patch, const wxString& editName, const wxString& path)
+void CTonalis1View::takeDesign(const Patch& patch, const wxString& editName, const wxString& path,
+                               bool pitchIsFundamental)
 {
     const wxString previousPath = GetDocument()->GetFilename();
     applyPatch(patch);
+    if (pitchIsFundamental)
+        partials.fundamental = patch.pitch;
     pitch = patch.pitch;
     // The form speaks of the design now in place: no prompt or warning of
     // earlier Creates, and the count of its own partials.

@@ -139,8 +139,11 @@ private:
     // An imported design in place of the window's, as one undoable edit.
     void installImported(const ImportedDesign& imported);
     // The design in place of the window's, as one undoable edit that also
-    // gives the design its file ("" for none), as Open does.
-    void takeDesign(const Patch& patch, const wxString& editName, const wxString& path);
+    // gives the design its file ("" for none), as Open does. The spectrum
+    // panel tells harmonics of the list's fundamental, which Open takes from
+    // the first partial and an import from the pitch it found.
+    void takeDesign(const Patch& patch, const wxString& editName, const wxString& path,
+                    bool pitchIsFundamental = false);
     // Says in the status bar why a sound could not start (from any thread).
     void soundRefused(const std::string& reason);
 

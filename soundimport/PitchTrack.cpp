@@ -163,8 +163,6 @@ PitchShifts measurePitchShifts(std::span<const float> sound)
     const double median = weightedPercentile(shifts.cents, shifts.weights, 0.5);
     for (double& c : shifts.cents)
         c -= median;
-    shifts.spread = weightedPercentile(shifts.cents, shifts.weights, 0.9) -
-                    weightedPercentile(shifts.cents, shifts.weights, 0.1);
     return shifts;
 }
 

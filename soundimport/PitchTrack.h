@@ -12,9 +12,6 @@ struct PitchShifts {
     static constexpr int hop = 256;  // frames centred on samples 0, hop, 2 hop, ...
     std::vector<double> cents;       // each frame's pitch against the sound's typical pitch
     std::vector<double> weights;     // how much each frame says: 0 for silence
-    // How far apart the pitch lies, in cents, between the 10th and the 90th
-    // percentile of the weighted frames.
-    double spread = 0.0;
 };
 
 PitchShifts measurePitchShifts(std::span<const float> sound);

@@ -102,6 +102,7 @@ TEST_F(ImportSoundInTheWindow, TheImportedDesignIsShownAsOneEditAndUndoGivesBack
     ASSERT_TRUE(expected);
     EXPECT_EQ(designShown(), formatPatch(expected->design));
     EXPECT_NEAR(view->pitch, 261.63f, 0.1f);
+    EXPECT_EQ(partials.fundamental, view->pitch) << "the spectrum tells the harmonics of the sound's pitch";
     EXPECT_EQ(view->partialCount, static_cast<int>(expected->design.partials.size()));
     EXPECT_EQ(partials.count(), view->partialCount);
     EXPECT_EQ(statusText(), wxString::Format("Imported plucked.wav: %d partials, match %d %%", view->partialCount,

@@ -17,9 +17,10 @@ constexpr double strongWithinDecibels = 40.0;
 constexpr double presentWithinDecibels = 30.0;
 // Nor may a partial stray from its harmonic by more than this share of the
 // fundamental, or a low candidate would find a harmonic near any partial.
-constexpr double toleranceOfFundamental = 0.25;
-// A series must explain this share of the energy to be a pitch.
-constexpr double pitchedShare = 0.5;
+constexpr double toleranceOfFundamental = 0.15;
+// A series must explain this share of the energy to be a pitch: peaks that
+// fall anywhere fall near a harmonic by chance a third of the time.
+constexpr double pitchedShare = 0.75;
 
 double amplitudeOf(const Peak& peak, double strongest)
 {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -121,6 +122,33 @@ std::vector<double> floorOf(const std::vector<double>& decibels, double binHz)
     return floor;
 }
 
+// The local maxima of the averaged spectrum that stand `clearance` dB above
+// its floor, each placed between bins by a parabola.
+std::vector<Peak> peaksAbove(const std::vector<double>& decibels, const std::vector<double>& floor, double clearance)
+{
+    const double binHz = static_cast<double>(designRate) / fftSize;
+    const int radius = static_cast<int>(10.0 / binHz);
+    std::vector<Peak> candidates;
+    const int first = static_cast<int>(lowestHz / binHz), last = static_cast<int>(highestHz * engineTurn / binHz);
+    for (int b = std::max(first, 1); b <= last && b + 1 < static_cast<int>(decibels.size()); ++b) {
+        const double level = decibels[static_cast<size_t>(b)];
+        if (level < floor[static_cast<size_t>(b)] + clearance)
+            continue;
+        bool highest = true;
+        for (int d = -radius; d <= radius && highest; ++d) {
+            const int other = std::clamp(b + d, 0, static_cast<int>(decibels.size()) - 1);
+            highest = d == 0 || (d < 0 ? decibels[static_cast<size_t>(other)] <= level : decibels[static_cast<size_t>(other)] < level);
+        }
+        if (!highest)
+            continue;
+        const double a = decibels[static_cast<size_t>(b - 1)], c = decibels[static_cast<size_t>(b + 1)];
+        const double curvature = a - 2.0 * level + c;
+        const double offset = curvature < 0.0 ? std::clamp(0.5 * (a - c) / curvature, -0.5, 0.5) : 0.0;
+        candidates.push_back({(b + offset) * binHz / engineTurn, level - 0.25 * (a - c) * offset});
+    }
+    return candidates;
+}
+
 }  // namespace
 
 EngineTime onEngineTime(std::span<const float> sound, std::span<const double> sineScale)
@@ -154,29 +182,19 @@ std::vector<Peak> findPeaks(std::span<const float> steady, int count, double sep
     for (size_t b = 0; b < power.size(); ++b)
         decibels[b] = 10.0 * std::log10(std::max(power[b], strongestPower * 1e-30 + 1e-300));
     const std::vector<double> floor = floorOf(decibels, binHz);
-    const int radius = static_cast<int>(10.0 / binHz);
-    std::vector<Peak> candidates;
-    const int first = static_cast<int>(lowestHz / binHz), last = static_cast<int>(highestHz * engineTurn / binHz);
-    for (int b = std::max(first, 1); b <= last && b + 1 < static_cast<int>(power.size()); ++b) {
-        const double level = decibels[static_cast<size_t>(b)];
-        if (level < floor[static_cast<size_t>(b)] + aboveFloor)
-            continue;
-        bool highest = true;
-        for (int d = -radius; d <= radius && highest; ++d) {
-            const int other = std::clamp(b + d, 0, static_cast<int>(power.size()) - 1);
-            highest = d == 0 || (d < 0 ? decibels[static_cast<size_t>(other)] <= level : decibels[static_cast<size_t>(other)] < level);
-        }
-        if (!highest)
-            continue;
-        const double a = decibels[static_cast<size_t>(b - 1)], c = decibels[static_cast<size_t>(b + 1)];
-        const double curvature = a - 2.0 * level + c;
-        const double offset = curvature < 0.0 ? std::clamp(0.5 * (a - c) / curvature, -0.5, 0.5) : 0.0;
-        candidates.push_back({(b + offset) * binHz / engineTurn, level - 0.25 * (a - c) * offset});
-    }
+    const double loudest = *std::max_element(decibels.begin(), decibels.end());
+    std::vector<Peak> candidates = peaksAbove(decibels, floor, aboveFloor);
+    // A noise has no peak clear of its floor: its strongest maxima stand for it.
+    if (candidates.empty())
+        candidates = peaksAbove(decibels, floor, -std::numeric_limits<double>::infinity());
+    if (candidates.empty())
+        return {};
     std::sort(candidates.begin(), candidates.end(), [](const Peak& a, const Peak& b) { return a.decibels > b.decibels; });
     std::vector<Peak> chosen;
     for (const Peak& peak : candidates) {
-        if (static_cast<int>(chosen.size()) >= count || peak.decibels < candidates.front().decibels - belowStrongest)
+        // Within 70 dB of the loudest of the whole spectrum, above 5 kHz too:
+        // below a sound that lies all above, nothing is a partial.
+        if (static_cast<int>(chosen.size()) >= count || peak.decibels < loudest - belowStrongest)
             break;
         const int column = frequencyToColumn(static_cast<float>(peak.hz), columns);
         const bool apart = std::all_of(chosen.begin(), chosen.end(), [&](const Peak& other) {

@@ -91,21 +91,39 @@ private:
     SoundFileHandle file;
 };
 
-sf_count_t onsetFrame(MonoReader& reader)
-{
+// What the whole file holds: its constant offset (which is no sound, and
+// which the second to analyse is freed of) and its loudest sample beside it.
+struct Levels {
+    double offset = 0.0;
     double peak = 0.0;
+};
+
+Levels levelsOf(MonoReader& reader)
+{
+    double sum = 0.0;
     reader.scan([&](sf_count_t, float sample) {
         if (std::isfinite(sample))
-            peak = std::max(peak, static_cast<double>(std::fabs(sample)));
+            sum += sample;
         return true;
     });
-    if (peak <= silenceLevel)
+    Levels levels{sum / static_cast<double>(reader.frames()), 0.0};
+    reader.scan([&](sf_count_t, float sample) {
+        if (std::isfinite(sample))
+            levels.peak = std::max(levels.peak, std::fabs(sample - levels.offset));
+        return true;
+    });
+    if (levels.peak <= silenceLevel)
         reader.fail("is silent");
-    const double threshold = peak * std::pow(10.0, onsetBelowPeakDecibels / 20.0);
+    return levels;
+}
+
+sf_count_t onsetFrame(MonoReader& reader, const Levels& levels)
+{
+    const double threshold = levels.peak * std::pow(10.0, onsetBelowPeakDecibels / 20.0);
     sf_count_t first = 0;
     reader.scan([&](sf_count_t frame, float sample) {
         first = frame;
-        return !(std::fabs(sample) >= threshold);
+        return !(std::fabs(sample - levels.offset) >= threshold);
     });
     const auto lead = static_cast<sf_count_t>(std::lround(onsetLeadSeconds * reader.rate()));
     return std::max<sf_count_t>(0, first - lead);
@@ -136,6 +154,7 @@ SoundClip readSoundClip(const std::filesystem::path& path, std::optional<double>
     const int rate = reader.rate();
     SoundClip clip;
     clip.fileSeconds = static_cast<double>(reader.frames()) / rate;
+    const Levels levels = levelsOf(reader);
     sf_count_t start = 0;
     if (fromSeconds) {
         if (!(*fromSeconds >= 0.0) || *fromSeconds >= clip.fileSeconds)
@@ -143,7 +162,7 @@ SoundClip readSoundClip(const std::filesystem::path& path, std::optional<double>
                         secondsText(*fromSeconds));
         start = static_cast<sf_count_t>(std::llround(*fromSeconds * rate));
     } else {
-        start = onsetFrame(reader);
+        start = onsetFrame(reader, levels);
     }
     clip.startSeconds = static_cast<double>(start) / rate;
 
@@ -152,7 +171,10 @@ SoundClip readSoundClip(const std::filesystem::path& path, std::optional<double>
     const auto margin = static_cast<sf_count_t>(std::ceil(marginSeconds * rate));
     const sf_count_t unit = rate / std::gcd(rate, designRate);
     const sf_count_t before = std::min(start, margin) / unit * unit;
-    const std::vector<float> source = reader.read(start - before, before + rate + margin);
+    std::vector<float> source = reader.read(start - before, before + rate + margin);
+    const auto inFile = static_cast<size_t>(std::max<sf_count_t>(0, reader.frames() - (start - before)));
+    for (size_t k = 0; k < std::min(inFile, source.size()); ++k)
+        source[k] = static_cast<float>(source[k] - levels.offset);
     const std::vector<float> converted = convertRate(source, rate);
     const auto skip = static_cast<size_t>(before * designRate / rate);
     clip.samples.assign(designSampleCount, 0.0f);

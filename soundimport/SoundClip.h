@@ -2,8 +2,9 @@
 
 // The second of a sound file that an import analyses: read by libsndfile
 // (WAV, FLAC, Ogg Vorbis and whatever else it reads), its channels mixed to
-// one, converted to the design's 22050 Hz by libsoxr, from where the sound
-// starts (its leading silence skipped) or from a given time.
+// one, freed of the file's constant offset, converted to the design's
+// 22050 Hz by libsoxr, from where the sound starts (its leading silence
+// skipped) or from a given time.
 
 #include <filesystem>
 #include <optional>

@@ -56,9 +56,29 @@ TEST_F(ImportCommand, WritesTheDesignAndItsSoundAndSaysHowCloseItCame)
     EXPECT_EQ(fileBytes(folder / "back.wav").size(), 44u + 2u * designSampleCount);
 }
 
+TEST_F(ImportCommand, ANoiseImportsWithoutAPitchAndWithAWarning)
+{
+    Wave1 noise(designSampleCount, designRate);
+    std::uint32_t state = 12345;
+    for (int k = 0; k < noise.count; ++k) {
+        state = state * 1664525u + 1013904223u;
+        noise.data[k] = static_cast<float>(state >> 8) / static_cast<float>(1u << 24) * 0.6f - 0.3f;
+    }
+    writeSoundFile(folder / "noise.wav", noise, SoundFileFormat::wavFloat);
+    const RendererOutcome outcome = runRenderer("--import " + at("noise.wav") + " --save-patch " + at("noise.tnw"), folder);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("(no harmonic series: its strongest partial)"), std::string::npos) << outcome.out;
+    EXPECT_GT(printedSc(outcome.out), poorMatch);
+    EXPECT_NE(outcome.err.find("warning: a design cannot hold all of this sound"), std::string::npos);
+    EXPECT_EQ(readPatchFile(folder / "noise.tnw").partials.size(), static_cast<size_t>(defaultImportPartials));
+}
+
 TEST_F(ImportCommand, WhatCannotBeImportedIsRefusedAndNothingIsWritten)
 {
     std::ofstream(at("text.wav")) << "not a sound";
+    Patch whistle = curvesAsCreated(588);
+    whistle.partials.push_back({0.5f, 7000.0f});
+    const std::string high = soundOf(whistle, "high.wav");
     const std::string silent = soundOf(seriesPatch(330.0f), "silent.wav", 0.0f);
     const std::string tone = soundOf(seriesPatch(330.0f), "tone.wav");
     struct Case {
@@ -70,6 +90,7 @@ TEST_F(ImportCommand, WhatCannotBeImportedIsRefusedAndNothingIsWritten)
         {"--import " + at("missing.wav"), 1, "missing.wav\" is not a sound file that can be read"},
         {"--import " + at("text.wav"), 1, "text.wav\" is not a sound file that can be read"},
         {"--import " + silent, 1, "silent.wav\" is silent"},
+        {"--import " + high, 1, "high.wav\": the sound has no partial below 5 kHz that a design could hold"},
         {"--import " + tone + " --from 1.5", 1, "tone.wav\" is 1 s long: it cannot start at 1.5 s"},
         {"--import " + tone + " --partials 0", 2, "--partials: 0 is not between 1 and 400"},
         {"--import " + tone + " --width 100", 2, "--width: an imported design has the panels' 588 columns"},

@@ -25,7 +25,7 @@ double tone(double t)
 // A file of `format` at `rate`: `silence` seconds of nothing, then the tone
 // for `seconds`, in every channel times its sign.
 void writeTone(const std::filesystem::path& path, int format, int rate, std::vector<double> signs, double silence,
-               double seconds)
+               double seconds, double offset = 0.0)
 {
     SF_INFO info{};
     info.samplerate = rate;
@@ -35,11 +35,11 @@ void writeTone(const std::filesystem::path& path, int format, int rate, std::vec
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
     const auto lead = static_cast<long>(silence * rate);
     const auto count = lead + static_cast<long>(seconds * rate);
-    std::vector<float> frames(static_cast<size_t>(count) * signs.size(), 0.0f);
+    std::vector<float> frames(static_cast<size_t>(count) * signs.size(), static_cast<float>(offset));
     for (long k = lead; k < count; ++k)
         for (size_t c = 0; c < signs.size(); ++c)
             frames[static_cast<size_t>(k) * signs.size() + c] =
-                static_cast<float>(signs[c] * tone(static_cast<double>(k - lead) / rate));
+                static_cast<float>(offset + signs[c] * tone(static_cast<double>(k - lead) / rate));
     sf_writef_float(file, frames.data(), count);
     sf_close(file);
 }
@@ -89,6 +89,18 @@ TEST_F(SoundClipTest, AGivenStartIsTakenAsItIsAndTheSecondPastTheEndIsSilence)
     }
     EXPECT_GT(before, 10.0);
     EXPECT_EQ(after, 0.0);
+}
+
+TEST_F(SoundClipTest, AConstantOffsetIsNoSound)
+{
+    const auto path = folder / "offset.wav";
+    writeTone(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 22050, {1.0}, 0.25, 1.5, 0.2);
+    const SoundClip clip = readSoundClip(path);
+    EXPECT_NEAR(clip.startSeconds, 0.245, 0.001) << "the onset of the tone, not of the offset";
+    double mean = 0.0;
+    for (float s : clip.samples)
+        mean += s / static_cast<double>(clip.samples.size());
+    EXPECT_NEAR(mean, 0.0, 0.002);
 }
 
 TEST_F(SoundClipTest, WhatHoldsNoSoundIsRefusedNamingTheFile)

@@ -283,24 +283,56 @@ LoudnessAsk askOfLoudness(const std::vector<double>& loudness, const EnvelopeFit
     return ask;
 }
 
+// What one partial's line of gains 1 and 1 gets of a column through its
+// class's window.
+double seenBy(const WindowClass& group, int column)
+{
+    return group.startStart(column, column) + 2.0 * group.startEnd(column, column) + group.endEnd(column, column);
+}
+
+double median(std::vector<double> values)
+{
+    const auto middle = values.begin() + static_cast<long>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 // How well the windows see each column, against the columns in the middle
 // of the second: 1 in the middle, near 0 at the very start under long windows.
 std::vector<double> coverageOf(const std::map<int, WindowClass>& groups, int columns)
 {
     std::vector<double> coverage(static_cast<size_t>(columns), 0.0);
-    size_t partials = 0;
-    for (const auto& [length, group] : groups) {
-        partials += group.partials.size();
+    for (const auto& [length, group] : groups)
         for (int c = 0; c < columns; ++c)
-            coverage[static_cast<size_t>(c)] += static_cast<double>(group.partials.size()) *
-                (group.startStart(c, c) + 2.0 * group.startEnd(c, c) + group.endEnd(c, c));
-    }
-    std::vector<double> sorted = coverage;
-    std::nth_element(sorted.begin(), sorted.begin() + columns / 2, sorted.end());
-    const double middle = sorted[static_cast<size_t>(columns / 2)];
+            coverage[static_cast<size_t>(c)] += static_cast<double>(group.partials.size()) * seenBy(group, c);
+    const double middle = median(coverage);
     for (double& c : coverage)
         c = middle > 0.0 ? c / middle : 1.0;
     return coverage;
+}
+
+// What a column well seen gets per unit of its lines' power.
+double wellSeenOf(const std::map<int, WindowClass>& groups, int columns)
+{
+    std::vector<double> seen;
+    for (const auto& [length, group] : groups)
+        for (int c = 0; c < columns; ++c)
+            seen.push_back(seenBy(group, c));
+    return median(seen);
+}
+
+// The loudness is measured with the shortest window of the strong partials.
+int loudnessWindowOf(const std::vector<PartialTrack>& tracks)
+{
+    auto loudest = [](const PartialTrack& track) { return *std::max_element(track.amplitude.begin(), track.amplitude.end()); };
+    double strongest = 0.0;
+    for (const PartialTrack& track : tracks)
+        strongest = std::max(strongest, loudest(track));
+    int length = 1 << 30;
+    for (const PartialTrack& track : tracks)
+        if (loudest(track) >= 0.1 * strongest)
+            length = std::min(length, track.windowLength);
+    return length;
 }
 
 }  // namespace
@@ -309,14 +341,7 @@ std::optional<EnvelopeFit> fitEnvelopes(const std::vector<PartialTrack>& tracks,
                                         std::span<const float> sound, double beatHz, int columns,
                                         RenderProgress* progress)
 {
-    double strongest = 0.0;
-    for (const PartialTrack& track : tracks)
-        strongest = std::max(strongest, *std::max_element(track.amplitude.begin(), track.amplitude.end()));
-    int loudnessWindow = 1 << 30;
-    for (const PartialTrack& track : tracks)
-        if (*std::max_element(track.amplitude.begin(), track.amplitude.end()) >= 0.1 * strongest)
-            loudnessWindow = std::min(loudnessWindow, track.windowLength);
-    const std::vector<double> loudness = loudnessOf(sound, columns, loudnessWindow);
+    const std::vector<double> loudness = loudnessOf(sound, columns, loudnessWindowOf(tracks));
     const std::vector<SampleShape> shapes = sampleShapes(columns);
     std::map<int, WindowClass> groups;
     for (size_t p = 0; p < tracks.size(); ++p)
@@ -328,19 +353,7 @@ std::optional<EnvelopeFit> fitEnvelopes(const std::vector<PartialTrack>& tracks,
         bandwidth = std::max(bandwidth, length / (designSampleCount / columns) + 2);
     }
     const std::vector<double> coverage = coverageOf(groups, columns);
-    double wellSeen = 0.0;  // what a column in the middle gets per unit of line power
-    {
-        size_t partials = 0;
-        for (const auto& [length, group] : groups)
-            partials += group.partials.size();
-        std::vector<double> perPartial;
-        for (const auto& [length, group] : groups)
-            for (int c = 0; c < columns; ++c)
-                perPartial.push_back(group.startStart(c, c) + 2.0 * group.startEnd(c, c) + group.endEnd(c, c));
-        std::nth_element(perPartial.begin(), perPartial.begin() + static_cast<long>(perPartial.size() / 2), perPartial.end());
-        wellSeen = perPartial[perPartial.size() / 2];
-        (void)partials;
-    }
+    const double wellSeen = wellSeenOf(groups, columns);
     EnvelopeFit fit;
     fit.startGains.assign(tracks.size(), 0.0);
     fit.endGains.assign(tracks.size(), 0.0);

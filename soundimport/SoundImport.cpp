@@ -84,9 +84,7 @@ std::vector<float> renderImported(const Patch& design)
 
 namespace {
 
-// One design of the second for a given pitch curve: its partials found on
-// the engine's time axis that curve makes, their tracks and the fit.
-// Progress advances by workPerDesign(maxPartials).
+// What one design advances the progress by.
 int workPerDesign(int maxPartials)
 {
     return maxPartials + analysisWork + fitWork + matchWork;
@@ -116,6 +114,9 @@ std::optional<Partials> partialsFor(const std::vector<float>& second, const std:
     return found;
 }
 
+// One design of the second for a given pitch curve: its partials found on
+// the engine's time axis that curve makes, their tracks and the fit.
+// Progress advances by workPerDesign(maxPartials).
 std::optional<ImportedSound> designFor(const std::vector<float>& second, std::vector<float> ratios,
                                        int maxPartials, RenderProgress* progress)
 {

@@ -56,12 +56,12 @@ test:
 	@$(MAKE) --no-print-directory test-sanitized
 	@$(MAKE) --no-print-directory test-threads
 
-# The engine, patch, renderer, sound file, sampler file and window tests once more, built with
+# The engine, patch, renderer, sound file, import, sampler file and window tests once more, built with
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitized:
 	@echo "== Building the tests with AddressSanitizer and UndefinedBehaviorSanitizer into $(BUILD_DIR)-sanitized/"
 	@cmake -S . -B $(BUILD_DIR)-sanitized -DTONALIS1_SANITIZE=ON -DTONALIS1_GUI=ON -DBUILD_TESTING=ON $(CMAKE_FLAGS) > /dev/null
-	@$(call quiet_build,$(BUILD_DIR)-sanitized,engine_tests renderer_tests soundfile_tests instrument_tests samplerfiles_tests patch_fuzz_replay plugin_run_fuzz_replay gui_tests gui_math_tests panel_math_tests tonalis1)
+	@$(call quiet_build,$(BUILD_DIR)-sanitized,engine_tests renderer_tests soundfile_tests soundimport_tests instrument_tests samplerfiles_tests patch_fuzz_replay plugin_run_fuzz_replay gui_tests gui_math_tests panel_math_tests tonalis1)
 	@echo "== Testing the engine, the renderer, the instrument, the sampler files and the window once more, sanitized"
 	@cd $(BUILD_DIR)-sanitized && ctest -L 'core|gui' --output-on-failure -j $(JOBS)
 
@@ -91,8 +91,9 @@ fuzz:
 bench:
 	@scripts/setup.sh test
 	@cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DTONALIS1_BENCH=ON -DTONALIS1_GUI=ON -DBUILD_TESTING=OFF > /dev/null
-	@cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target tonalis1-bench tonalis1-note-bench tonalis1-window-bench tonalis1-plugin-bench tonalis1-instrument-bench tonalis1-idle-bench
+	@cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target tonalis1-bench tonalis1-note-bench tonalis1-window-bench tonalis1-plugin-bench tonalis1-instrument-bench tonalis1-idle-bench tonalis1-import-bench
 	@$(BUILD_DIR)-bench/bench/tonalis1-bench
+	@$(BUILD_DIR)-bench/bench/tonalis1-import-bench
 	@$(BUILD_DIR)-bench/bench/tonalis1-note-bench
 	@$(BUILD_DIR)-bench/bench/tonalis1-plugin-bench
 	@scripts/with-jack.sh -n tonalis1-bench -r 48000 -p 256 $(BUILD_DIR)-bench/bench/tonalis1-instrument-bench

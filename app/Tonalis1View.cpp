@@ -14,6 +14,7 @@
 #include "Pitch.h"
 #include "PitchCheck.h"
 #include "RenderWait.h"
+#include "SoundDropTarget.h"
 #include "SoundExport.h"
 #include "SoundModel.h"
 #include "TD.h"
@@ -41,6 +42,7 @@ wxBEGIN_EVENT_TABLE(CTonalis1View, wxView)
     EVT_UPDATE_UI(ID_FILE_EXPORT_SOUND, CTonalis1View::OnUpdateFileCommand)
     EVT_MENU(ID_FILE_EXPORT_INSTRUMENT, CTonalis1View::OnFileExportInstrument)
     EVT_UPDATE_UI(ID_FILE_EXPORT_INSTRUMENT, CTonalis1View::OnUpdateExportInstrument)
+    EVT_MENU(ID_FILE_IMPORT_SOUND, CTonalis1View::OnFileImportSound)
     EVT_MENU(ID_SOUND_PLAY, CTonalis1View::OnPlay)
     EVT_MENU(ID_SOUND_LOOP, CTonalis1View::OnLoop)
     EVT_UPDATE_UI(ID_SOUND_LOOP, CTonalis1View::OnUpdateLoop)
@@ -58,6 +60,7 @@ CTonalis1View::~CTonalis1View()
     instrumentMenu.reset();
     instrument.reset();
     instrumentExport.reset();
+    soundImporter.reset();
     sound.reset();
     if (GetDocument() != nullptr)
         history().setHost(nullptr);
@@ -96,6 +99,10 @@ bool CTonalis1View::OnCreate(wxDocument* document, long flags)
     instrumentExport = std::make_unique<InstrumentExport>(
         frame, [frame](const wxString& activity) { frame->setActivity(activity); },
         [frame](const wxString& done) { frame->showNotice(done); });
+    soundImporter = std::make_unique<SoundImporter>(
+        frame, *document, [frame](const wxString& activity) { frame->setActivity(activity); },
+        [this](const ImportedDesign& imported) { installImported(imported); });
+    frame->SetDropTarget(new SoundDropTarget([this](const wxString& path) { soundImporter->dropped(path, *this); }));
     files = std::make_unique<DesignFiles>(frame, *document, *this);
     examplesMenu = std::make_unique<ExamplesMenu>(frame, [this](const wxString& file) { files->openCopy(file); });
     history().setHost(this);
@@ -383,9 +390,11 @@ void CTonalis1View::OnUpdateLoop(wxUpdateUIEvent& event)
 
 void CTonalis1View::OnStop(wxCommandEvent&)
 {
-    // Esc first gives up an export or a render on its way, then stops the sound.
+    // Esc first gives up an export, an import or a render on its way, then stops the sound.
     if (isExportingInstrument())
         instrumentExport->cancel();
+    else if (isImportingSound())
+        soundImporter->cancel();
     else if (isRendering())
         cancelRender();
     else
@@ -448,6 +457,23 @@ void CTonalis1View::OnFileExportInstrument(wxCommandEvent&)
                           instrument->settings().releaseSeconds);
 }
 
+void CTonalis1View::OnFileImportSound(wxCommandEvent&)
+{
+    soundImporter->ask();
+}
+
+void CTonalis1View::installImported(const ImportedDesign& imported)
+{
+    // As Open does, but the design belongs to no file yet: it goes by the
+    // sound's name until it is saved.
+    takeDesign(imported.design, "Import Sound", wxString(), true);
+    GetDocument()->setTitle(imported.name);
+    updateTitle();
+    form->Refresh();
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetFrame()))
+        frame->tell(imported.report);
+}
+
 void CTonalis1View::OnUpdateExportInstrument(wxUpdateUIEvent& event)
 {
     event.Enable(!isExportingInstrument());
@@ -496,18 +522,26 @@ bool CTonalis1View::openPatch(const wxString& path, const wxString& document)
     const std::optional<Patch> patch = readDesign(GetFrame(), path);
     if (!patch)
         return false;
-    const wxString previousPath = GetDocument()->GetFilename();
-    applyPatch(*patch);
-    pitch = patch->pitch;
-    // The form speaks of the design now open: no prompt or warning of
-    // earlier Creates, and the count of its own partials.
-    message.clear();
-    partialCount = partials.count();
-    setDocumentPath(document);
-    UpdateData(false);
-    recordEdit("Open", true, true, previousPath, document);
+    takeDesign(*patch, "Open", document);
     history().markSaved(document);
     updateTitle();
     form->Refresh();
     return true;
+}
+
+void CTonalis1View::takeDesign(const Patch& patch, const wxString& editName, const wxString& path,
+                               bool pitchIsFundamental)
+{
+    const wxString previousPath = GetDocument()->GetFilename();
+    applyPatch(patch);
+    if (pitchIsFundamental)
+        partials.fundamental = patch.pitch;
+    pitch = patch.pitch;
+    // The form speaks of the design now in place: no prompt or warning of
+    // earlier Creates, and the count of its own partials.
+    message.clear();
+    partialCount = partials.count();
+    setDocumentPath(path);
+    UpdateData(false);
+    recordEdit(editName, true, true, previousPath, path);
 }

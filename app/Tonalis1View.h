@@ -5,6 +5,7 @@
 #include "DesignSound.h"
 #include "EditSink.h"
 #include "InstrumentExport.h"
+#include "SoundImporter.h"
 #include "Transport.h"
 
 #include <wx/docview.h>
@@ -60,6 +61,9 @@ public:
     bool saveToDocument() override;
     // An Export Instrument on its way, off the window's thread.
     bool isExportingInstrument() const { return instrumentExport != nullptr && instrumentExport->isRunning(); }
+    // File > Import Sound and sound files dropped on the window.
+    SoundImporter& soundImports() const { return *soundImporter; }
+    bool isImportingSound() const { return soundImporter != nullptr && soundImporter->isRunning(); }
     void newDesign() override;
 
     DesignHistory& history() const;
@@ -104,6 +108,7 @@ protected:
     void OnFileOpen(wxCommandEvent& event);
     void OnFileExportSound(wxCommandEvent& event);
     void OnFileExportInstrument(wxCommandEvent& event);
+    void OnFileImportSound(wxCommandEvent& event);
     void OnUpdateExportInstrument(wxUpdateUIEvent& event);
     void OnUpdateFileCommand(wxUpdateUIEvent& event);
     void OnLoop(wxCommandEvent& event);
@@ -135,6 +140,14 @@ private:
     void repaintForm();
     // Shrinks the frame around the form, never growing it.
     void fitFrame();
+    // An imported design in place of the window's, as one undoable edit.
+    void installImported(const ImportedDesign& imported);
+    // The design in place of the window's, as one undoable edit that also
+    // gives the design its file ("" for none), as Open does. The spectrum
+    // panel tells harmonics of the list's fundamental, which Open takes from
+    // the first partial and an import from the pitch it found.
+    void takeDesign(const Patch& patch, const wxString& editName, const wxString& path,
+                    bool pitchIsFundamental = false);
     // Says in the status bar why a sound could not start (from any thread).
     void soundRefused(const std::string& reason);
 
@@ -147,6 +160,7 @@ private:
     std::unique_ptr<WindowInstrument> instrument;
     std::unique_ptr<InstrumentMenu> instrumentMenu;  // goes before the instrument
     std::unique_ptr<InstrumentExport> instrumentExport;
+    std::unique_ptr<SoundImporter> soundImporter;
     std::unique_ptr<DesignFiles> files;
     std::unique_ptr<ExamplesMenu> examplesMenu;
     std::unique_ptr<TextBoxClipboard> clipboard;

@@ -15,6 +15,7 @@
 #include "PitchCheck.h"
 #include "ReplaceFile.h"
 #include "SamplerInstrument.h"
+#include "SoundImport.h"
 #include "SoundFile.h"
 #include "Tonalis1Version.h"
 #include "VoiceEngine.h"
@@ -43,6 +44,9 @@ constexpr const char* programName = "tonalis1-render";
 struct Options {
     std::optional<std::string> pitch;
     std::optional<std::string> patch;
+    std::optional<std::string> importSound;
+    std::optional<double> from;
+    std::optional<int> partials;
     std::optional<std::string> output;
     std::optional<std::string> savePatch;
     std::optional<std::string> format;
@@ -133,6 +137,19 @@ void addOptions(CLI::App& app, Options& options)
                       ->type_name("HZ");
     auto* patch = app.add_option("--patch", options.patch, "Load this patch file instead")->type_name("FILE.tnw");
     pitch->excludes(patch);
+    auto* import = app.add_option("--import", options.importSound,
+                                  "Import this sound file (WAV, FLAC, Ogg, ...) as the design that sounds closest to it")
+                       ->type_name("SOUND")
+                       ->excludes(pitch)
+                       ->excludes(patch);
+    app.add_option("--from", options.from, "Import the second from this time in the sound (default: its onset)")
+        ->type_name("SECONDS")
+        ->needs(import);
+    app.add_option("--partials", options.partials,
+                   "Import at most this many partials, 1 to " + std::to_string(mostImportPartials) + " (default " +
+                       std::to_string(defaultImportPartials) + ")")
+        ->type_name("N")
+        ->needs(import);
     auto* output = app.add_option("-o,--output", options.output,
                                   "Write the sound as a sound file of the type its extension names "
                                   "(.wav, .flac, .ogg)")
@@ -279,10 +296,23 @@ void checkNoteOptions(const Options& options)
         throw UsageError("--mix and --hold: a held note has no mix of its own to write");
 }
 
+void checkImportOptions(const Options& options)
+{
+    if (!options.importSound)
+        return;
+    if (options.width != 588)
+        throw UsageError("--width: an imported design has the panels' 588 columns");
+    if (options.partials && (*options.partials < 1 || *options.partials > mostImportPartials))
+        throw UsageError("--partials: " + std::to_string(*options.partials) + " is not between 1 and " +
+                         std::to_string(mostImportPartials));
+    if (options.from && !(*options.from >= 0.0))
+        throw UsageError("--from: a time in the sound is 0 seconds or more");
+}
+
 void checkSomethingToDo(const Options& options)
 {
-    if (!options.pitch && !options.patch)
-        throw UsageError("give --pitch HZ or --patch FILE.tnw");
+    if (!options.pitch && !options.patch && !options.importSound)
+        throw UsageError("give --pitch HZ, --patch FILE.tnw or --import SOUND");
     if (!options.output && !options.savePatch && !options.instrument && !options.play)
         throw UsageError("nothing to write: give -o FILE.wav, --save-patch FILE.tnw, --instrument FILE.sf2 or --play");
     // The patch would replace the sound just written.
@@ -293,6 +323,7 @@ void checkSomethingToDo(const Options& options)
         throw UsageError("--width: " + std::to_string(options.width) + " is not between 1 and " +
                          std::to_string(designSampleCount) + ", the number of samples");
     checkNoteOptions(options);
+    checkImportOptions(options);
 }
 
 InstrumentOutput instrumentOutput(const Options& options)
@@ -318,7 +349,7 @@ InstrumentOutput instrumentOutput(const Options& options)
 // The design, rendered at every sampled note and written.
 void writeInstrument(const Options& options, const InstrumentOutput& output, const Patch& design)
 {
-    const std::string name = instrumentName(options.patch.value_or(""), output.path);
+    const std::string name = instrumentName(options.patch.value_or(options.importSound.value_or("")), output.path);
     const std::optional<SamplerInstrument> instrument =
         renderInstrument(design, name, output.keys, output.step, nullptr, output.sound);
     writeInstrumentFile(output.path, *instrument, output.format);
@@ -345,12 +376,33 @@ void renderNoteSound(RenderedDesign& rendered, int note, const Options& options)
     renderNote(design, note, rate, rendered.out);
 }
 
+// Import Sound: the design that sounds closest to the sound, and how close
+// it comes, said on standard output (a warning on standard error when a
+// design cannot hold the sound).
+RenderedDesign importedDesign(const Options& options)
+{
+    const ImportSettings settings{options.from, options.partials.value_or(defaultImportPartials)};
+    const std::optional<ImportedSound> imported = importSound(*options.importSound, settings);
+    const std::string name = std::filesystem::path(*options.importSound).filename().string();
+    std::cout << importSummary(name, *imported) << '\n';
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "SC %.3f, LSD5K %.2f dB, fundamental %.2f Hz%s, from %.3f s",
+                  imported->match.spectralConvergence, imported->match.logSpectralDistance,
+                  static_cast<double>(imported->design.pitch), imported->pitched ? "" : " (no harmonic series: its strongest partial)",
+                  imported->startSeconds);
+    std::cout << figures << '\n';
+    if (const std::string warning = shortfallWarning(*imported); !warning.empty())
+        std::cerr << programName << ": warning: " << warning << '\n';
+    return renderDesign(imported->design, true);
+}
+
 int renderAndWrite(const Options& options, const std::optional<SoundOutput>& sound,
         const std::optional<InstrumentOutput>& instrument)
 {
     const int note = options.note ? noteFromText(*options.note) : 0;
-    RenderedDesign rendered = options.pitch ? createdDesign(pitchFromText(*options.pitch), options.width)
-                                            : openedDesign(*options.patch, options.width);
+    RenderedDesign rendered = options.pitch         ? createdDesign(pitchFromText(*options.pitch), options.width)
+                              : options.importSound ? importedDesign(options)
+                                                    : openedDesign(*options.patch, options.width);
     if (options.note)
         renderNoteSound(rendered, note, options);
     if (sound)

@@ -10,14 +10,14 @@ set -euo pipefail
 build_packages=(
   build-essential cmake pkg-config ccache
   libwxgtk3.2-dev libgtk-3-dev portaudio19-dev libasound2-dev libjack-jackd2-dev libsndfile1-dev libcli11-dev
-  libsoxr-dev librtmidi-dev lv2-dev libfftw3-dev
+  libsoxr-dev librtmidi-dev lv2-dev libfftw3-dev libeigen3-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick ghostscript
   pulseaudio pulseaudio-utils libasound2-plugins
   desktop-file-utils shared-mime-info appstream clang libclang-rt-14-dev
-  liblilv-dev lilv-utils sordi jalv jackd2 lintian fluidsynth gigtools
+  liblilv-dev lilv-utils sordi jalv jackd2 lintian fluidsynth gigtools fluid-soundfont-gm sox
 )
 # CPack's Debian generator reads the libraries' packages with dpkg-shlibdeps,
 # which finds the programs with file.

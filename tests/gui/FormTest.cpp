@@ -170,7 +170,7 @@ TEST_F(Form, TheMenusReadAsTheClassicProgramsDo)
     };
     wxMenuBar* menus = mainFrame()->GetMenuBar();
     EXPECT_EQ(labels(menus->GetMenu(0)),
-              (std::vector<wxString>{"&New\tCtrl+N", "&Open...\tCtrl+O", "Ex&amples", "&Save\tCtrl+S", "Save &As...",
+              (std::vector<wxString>{"&New\tCtrl+N", "&Open...\tCtrl+O", "Ex&amples", "&Save\tCtrl+S", "Save &As...", "I&mport Sound...",
                                      "&Export Sound...",
                                      "Export &Instrument...", "-",
                                      "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "-", "Recent File", "-",

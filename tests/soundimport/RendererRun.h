@@ -1,0 +1,39 @@
+#pragma once
+
+// tonalis1-render run as a user runs it, and what it said.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <sys/wait.h>
+
+#include "TestFiles.h"
+
+struct RendererOutcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+inline RendererOutcome runRenderer(const std::string& arguments, const std::filesystem::path& folder)
+{
+    const std::filesystem::path errFile = folder / "stderr.txt";
+    const std::string command = std::string(RENDERER_PATH) + " " + arguments + " 2>" + errFile.string();
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    const int status = pclose(pipe);
+    const std::string err = fileBytes(errFile);
+    std::filesystem::remove(errFile);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err};
+}
+
+// The SC that an import printed ("SC 0.012, ..."), or -1.
+inline double printedSc(const std::string& out)
+{
+    const size_t at = out.find("\nSC ");
+    return at == std::string::npos ? -1.0 : std::stod(out.substr(at + 4));
+}

@@ -6,7 +6,6 @@
 #include "WorkerThreads.h"
 
 #include <algorithm>
-#include <sched.h>
 #include <atomic>
 #include <cmath>
 #include <complex>
@@ -189,16 +188,6 @@ TimingError timingError(const std::vector<PartialTrack>& tracks, int hop, int fr
         if (error.weights[static_cast<size_t>(f)] > 0.0)
             error.samples[static_cast<size_t>(f)] /= error.weights[static_cast<size_t>(f)];
     return error;
-}
-
-int usableCores()
-{
-    // The cores this process may run on, which a container or a benchmark
-    // may hold to fewer than the machine has.
-    cpu_set_t cores;
-    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
-        return std::max(1, CPU_COUNT(&cores));
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 int trackHopFor(int windowLength)

@@ -50,9 +50,6 @@ struct TimingError {
 };
 TimingError timingError(const std::vector<PartialTrack>& tracks, int hop, int frames);
 
-// The cores the tracks are measured on.
-int usableCores();
-
 // One track for each partial (in rising frequency). Empty when cancelled;
 // progress advances by one for each partial.
 std::vector<PartialTrack> measureTracks(std::span<const float> steady, const std::vector<TrackedPartial>& partials,

@@ -11,6 +11,7 @@
 #include "MidiInputs.h"
 #include "NoteSampleMaker.h"
 #include "Patch.h"
+#include "SoundMeasures.h"
 #include "VelocityLaw.h"
 
 #include <rtmidi/RtMidi.h>
@@ -268,4 +269,46 @@ TEST_F(Playing, BothSpeakersCarryTheSound)
     for (std::size_t i = static_cast<std::size_t>(first); i < both.size(); ++i)
         ASSERT_EQ(both[i], c5[i - static_cast<std::size_t>(first)]) << "frame " << i;
     send({0x80, 72, 0});
+}
+
+// The pitch wheel through the MIDI port bends a held note by two semitones,
+// or by what RPN 0 sets, and back at centre it plays its own pitch again.
+TEST_F(Playing, ThePitchWheelBendsAHeldNoteByTheRangeRpnZeroSets)
+{
+    Patch tone = seriesPatch(220.0f);
+    tone.partials.resize(1);  // a pure tone, whose zero crossings tell its pitch
+    player->instrument()->setDesign(noteDesignOf(tone));
+    prepare({81});
+    const auto setRange = [](unsigned char semitones) {
+        for (const std::vector<unsigned char>& message :
+             {std::vector<unsigned char>{0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, semitones}, {0xB0, 38, 0}})
+            send(message);
+    };
+    struct Case {
+        unsigned char semitones;
+        double cents;
+    };
+    for (const Case c : {Case{2, 200.0}, Case{12, 1200.0}}) {
+        setRange(c.semitones);
+        const int half = rate / 2;
+        const std::vector<float> take = record(rate * 3 + rate / 5, [half] {
+            send({0x90, 81, 127});
+            recorder->waitFrames(static_cast<std::size_t>(half * 3));  // into the sustain
+            send({0xE0, 0x7F, 0x7F});
+            recorder->waitFrames(static_cast<std::size_t>(half * 2));
+            send({0xE0, 0x00, 0x40});
+        });
+        const std::ptrdiff_t onset = firstSound(take);
+        ASSERT_GE(onset, 0) << "nothing was heard";
+        const int at = static_cast<int>(onset);
+        ASSERT_GE(take.size(), static_cast<size_t>(at + half * 6));
+        const double own = crossingRate(take, rate, at + half, at + half * 3);
+        const double bent = crossingRate(take, rate, at + half * 4, at + half * 5);
+        const double back = crossingRate(take, rate, at + half * 5 + half / 2, at + half * 6);
+        EXPECT_NEAR(cents(bent, own), c.cents * 8191 / 8192, 0.5) << "a range of " << int{c.semitones};
+        EXPECT_NEAR(cents(back, own), 0.0, 0.5) << "back at centre";
+        send({0x80, 81, 0});
+    }
+    setRange(2);
+    player->instrument()->setDesign(noteDesignOf(seriesPatch(220.0f)));
 }

@@ -52,6 +52,20 @@ CMainFrame* mainFrame()
     return dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow());
 }
 
+void xdotool(const std::string& arguments)
+{
+    ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+    pumpEvents();
+}
+
+void turnPlayKeys(bool on)
+{
+    wxCommandEvent command(wxEVT_MENU, ID_SOUND_PLAY_KEYS);
+    command.SetInt(on ? 1 : 0);
+    command.SetEventObject(mainFrame());
+    mainFrame()->ProcessWindowEvent(command);
+}
+
 CTonalis1View* formView()
 {
     wxDocManager* manager = wxGetApp().documentManager();

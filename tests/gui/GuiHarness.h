@@ -23,6 +23,10 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000);
 void pumpEvents();
 
 CMainFrame* mainFrame();
+// Runs xdotool with these arguments on the test display, then pumps the events it caused.
+void xdotool(const std::string& arguments);
+// Sound > Play Keys, turned on or off as the menu's check item does.
+void turnPlayKeys(bool on);
 // The patch file named on the test program's command line, which the
 // program opened at start; empty when none was named.
 const wxString& startFile();

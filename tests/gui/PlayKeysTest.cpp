@@ -23,20 +23,6 @@
 
 namespace {
 
-void xdotool(const std::string& arguments)
-{
-    ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
-    pumpEvents();
-}
-
-void turnPlayKeys(bool on)
-{
-    wxCommandEvent command(wxEVT_MENU, ID_SOUND_PLAY_KEYS);
-    command.SetInt(on ? 1 : 0);
-    command.SetEventObject(mainFrame());
-    mainFrame()->ProcessWindowEvent(command);
-}
-
 const ComputerKeyboard& computerKeys()
 {
     return formView()->liveInstrument().keyboard();

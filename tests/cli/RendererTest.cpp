@@ -2,6 +2,7 @@
 // engine's own rendering of the same design.
 
 #include "Patch.h"
+#include "RendererRun.h"
 #include "SoundModel.h"
 #include "TestFiles.h"
 
@@ -20,12 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 struct WavContent {
     SF_INFO info{};
@@ -48,18 +43,7 @@ WavContent readWav(const fs::path& path)
 
 class RendererTest : public ScratchFolderTest {
 protected:
-    Outcome render(const std::string& arguments)
-    {
-        const fs::path errFile = folder / "stderr.txt";
-        const std::string command = std::string(RENDERER_PATH) + " " + arguments + " 2>" + errFile.string();
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        const int status = pclose(pipe);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, fileBytes(errFile)};
-    }
+    RendererOutcome render(const std::string& arguments) { return runRenderer(arguments, folder); }
 
     std::string at(const char* name) { return (folder / name).string(); }
 };
@@ -85,7 +69,7 @@ std::vector<float> asFloats(const std::vector<std::int16_t>& block)
 
 TEST_F(RendererTest, APitchBecomesTheCreatedSoundAs16BitAndFloatWav)
 {
-    const Outcome run = render("--pitch 220 -o " + at("tone.wav"));
+    const RendererOutcome run = render("--pitch 220 -o " + at("tone.wav"));
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(render("--pitch 220 --float -o " + at("tone-float.wav")).status, 0);
     createInProcess(220.0f);
@@ -105,7 +89,7 @@ TEST_F(RendererTest, APitchBecomesTheCreatedSoundAs16BitAndFloatWav)
 TEST_F(RendererTest, APitchOutsideTheRangeWarnsAndUses220)
 {
     for (const char* pitch : {"0", "-5", "5000.5", "1e60"}) {
-        const Outcome run = render(std::string("--pitch ") + pitch + " --float -o " + at("warned.wav"));
+        const RendererOutcome run = render(std::string("--pitch ") + pitch + " --float -o " + at("warned.wav"));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "We warned you!  Now you are stuck with A220\n");
         createInProcess(220.0f);
@@ -119,7 +103,7 @@ TEST_F(RendererTest, APatchIsLoadedAndRegeneratedWithTheTimeEnvelope)
     createInProcess(440.0f);
     EXPECT_EQ(fileBytes(at("a.tnw")), formatPatch(capturePatch(440.0f)));
 
-    const Outcome run = render("--patch " + at("a.tnw") + " --float -o " + at("out.wav"));
+    const RendererOutcome run = render("--patch " + at("a.tnw") + " --float -o " + at("out.wav"));
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(render("--patch " + at("a.tnw") + " --mix --float -o " + at("mix.wav")).status, 0);
     regenerate();
@@ -132,7 +116,7 @@ TEST_F(RendererTest, ANoteIsTheDesignTransposedAndAtItsOwnPitchTheDesignsSound)
 {
     const std::string bell = std::string(EXAMPLES_DIR) + "/bell.tnw";  // a 220 Hz design: A3
     ASSERT_EQ(render("--patch " + bell + " --float -o " + at("design.wav")).status, 0);
-    const Outcome a3 = render("--patch " + bell + " --note A3 --float -o " + at("a3.wav"));
+    const RendererOutcome a3 = render("--patch " + bell + " --note A3 --float -o " + at("a3.wav"));
     ASSERT_EQ(a3.status, 0) << a3.err;
     EXPECT_EQ(readWav(at("a3.wav")).samples, readWav(at("design.wav")).samples);
 
@@ -149,7 +133,7 @@ TEST_F(RendererTest, AnInstrumentHoldsTheNotesAsAHeldKeyPlaysThemAtItsRate)
     ASSERT_EQ(render("--patch " + bell + " --note C3 --hold 1 --rate 48000 -o " + at("c3.wav")).status, 0);
     const std::string c3 = fileBytes(at("c3.wav")).substr(44, 2 * 48000);
 
-    const Outcome sfz = render("--patch " + bell + " --instrument " + at("bell.sfz") + " --keys C3-C4 --step 2");
+    const RendererOutcome sfz = render("--patch " + bell + " --instrument " + at("bell.sfz") + " --keys C3-C4 --step 2");
     ASSERT_EQ(sfz.status, 0) << sfz.err;
     EXPECT_EQ(sfz.out + sfz.err, "");
     const std::string map = fileBytes(at("bell.sfz"));
@@ -266,13 +250,13 @@ TEST_F(RendererTest, RefusesBadArgumentsWithOneLineAndWritesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const Outcome run = render(c.arguments);
+        const RendererOutcome run = render(c.arguments);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_TRUE(run.err.starts_with("tonalis1-render: ")) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << "only broken.tnw and stderr.txt";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "only broken.tnw";
 }
 
 TEST_F(RendererTest, TheExtensionOrTheFormatOptionChoosesTheSoundFileType)
@@ -296,7 +280,7 @@ TEST_F(RendererTest, TheExtensionOrTheFormatOptionChoosesTheSoundFileType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments + " " + c.file);
-        const Outcome run = render("--pitch 220 " + c.arguments + " " + at(c.file));
+        const RendererOutcome run = render("--pitch 220 " + c.arguments + " " + at(c.file));
         ASSERT_EQ(run.status, 0) << run.err;
         const WavContent written = readWav(at(c.file));
         EXPECT_EQ(written.info.format, c.format);
@@ -337,15 +321,15 @@ TEST_F(RendererTest, PlayThatCannotPlayFailsWithTheSoundModulesReason)
 
 TEST_F(RendererTest, HelpAndVersionSucceedOnlyOnceTheyAreWritten)
 {
-    const Outcome help = render("--help");
+    const RendererOutcome help = render("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--pitch"), std::string::npos);
-    const Outcome version = render("--version");
+    const RendererOutcome version = render("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "tonalis1-render 2.1\n");
 
     for (const char* option : {"--help", "--version"}) {
-        const Outcome full = render(std::string(option) + " >/dev/full");
+        const RendererOutcome full = render(std::string(option) + " >/dev/full");
         EXPECT_EQ(full.status, 1) << option;
         EXPECT_EQ(full.err, "tonalis1-render: cannot write to standard output: No space left on device\n");
     }

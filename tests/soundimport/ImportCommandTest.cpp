@@ -4,6 +4,7 @@
 
 #include "DesignRender.h"
 #include "Patch.h"
+#include "PrintedMatch.h"
 #include "RendererRun.h"
 #include "SoundFile.h"
 #include "SoundImport.h"

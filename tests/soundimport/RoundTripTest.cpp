@@ -5,6 +5,7 @@
 
 #include "Curves.h"
 #include "Patch.h"
+#include "PrintedMatch.h"
 #include "RendererRun.h"
 #include "Wave1.h"
 

@@ -1,6 +1,8 @@
 #pragma once
 
-// tonalis1-render run as a user runs it, and what it said.
+// tonalis1-render (RENDERER_PATH, which the test defines) run as a user
+// runs it, and what it said. Its standard error passes through a file in
+// `folder`, removed again, so a run leaves there only what it wrote.
 
 #include <cstdio>
 #include <filesystem>
@@ -29,11 +31,4 @@ inline RendererOutcome runRenderer(const std::string& arguments, const std::file
     const std::string err = fileBytes(errFile);
     std::filesystem::remove(errFile);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err};
-}
-
-// The SC that an import printed ("SC 0.012, ..."), or -1.
-inline double printedSc(const std::string& out)
-{
-    const size_t at = out.find("\nSC ");
-    return at == std::string::npos ? -1.0 : std::stod(out.substr(at + 4));
 }

@@ -1,5 +1,6 @@
 #include "WindowInstrument.h"
 
+#include "MidiSystems.h"
 #include "NoteName.h"
 #include "NotePlan.h"
 #include "NoteRender.h"
@@ -44,13 +45,22 @@ WindowInstrument::WindowInstrument(wxFrame* frame, std::function<void(const wxSt
             keys.releaseAll();
         event.Skip();
     });
-    std::string reason;
-    if (midi.open("Tonalis1 MIDI", "in", reason)) {
-        // A MIDI source may play at any moment: the sound is ready for it.
-        ensureSound();
-    } else {
-        this->tell("No MIDI input: " + wxString::FromUTF8(reason));
+    openMidi();
+}
+
+void WindowInstrument::openMidi()
+{
+    // A MIDI source may play at any moment: the sound is ready for it. On
+    // JACK the instrument's own client holds the MIDI port as well.
+    if (jackServerRuns() && ensureSound() && player.jackClient() != nullptr) {
+        midi.useJackPort(*player.jackClient());
+        return;
     }
+    std::string reason;
+    if (midi.open("Tonalis1 MIDI", "in", reason))
+        ensureSound();
+    else
+        tell("No MIDI input: " + wxString::FromUTF8(reason));
 }
 
 WindowInstrument::~WindowInstrument()

@@ -67,6 +67,8 @@ public:
     int FilterEvent(wxEvent& event) override;
 
 private:
+    // The MIDI port: the instrument's JACK client's, or RtMidi's.
+    void openMidi();
     // Starts the player if it is not running; false after saying why.
     bool ensureSound();
     void play(int note, bool on);

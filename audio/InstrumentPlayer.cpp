@@ -19,6 +19,9 @@ constexpr int mixFrames = 4096;
 // The rate a device runs at when its own default is no rate a note plays at.
 constexpr int fallbackRate = 48000;
 
+// How the instrument appears among a JACK server's clients.
+const char* const clientName = "Tonalis1";
+
 }  // namespace
 
 struct InstrumentPlayer::Stream {
@@ -103,8 +106,38 @@ InstrumentPlayer::~InstrumentPlayer()
 
 bool InstrumentPlayer::start(std::string& reason)
 {
-    if (stream != nullptr)
+    if (isRunning())
         return true;
+    return startOnJack(reason) || startOnDevice(reason);
+}
+
+std::string InstrumentPlayer::rateChange(int rate) const
+{
+    return "the output device now runs at " + std::to_string(rate) + " Hz instead of " +
+           std::to_string(live->rate()) + " Hz";
+}
+
+bool InstrumentPlayer::startOnJack(std::string& reason)
+{
+    auto client = std::make_unique<JackInstrumentClient>();
+    if (!client->open(clientName, reason))
+        return false;
+    // The instrument outlives a stop, since MIDI threads may still hold it:
+    // its notes are made for its own rate.
+    if (live == nullptr)
+        live = std::make_unique<LiveInstrument>(client->rate());
+    if (live->rate() != client->rate()) {
+        reason = rateChange(client->rate());
+        return false;
+    }
+    if (!client->start(live.get(), reason))
+        return false;
+    jack = std::move(client);
+    return true;
+}
+
+bool InstrumentPlayer::startOnDevice(std::string& reason)
+{
     if (const int error = soundServiceStart(); error != 0) {
         reason = errorText(error);
         return false;
@@ -115,8 +148,6 @@ bool InstrumentPlayer::start(std::string& reason)
         reason = "no output device was found";
         return false;
     }
-    // The instrument outlives a stop, since MIDI threads may still hold it:
-    // its notes are made for its own rate.
     const int rate = live != nullptr ? live->rate() : deviceRate(device);
     if (live == nullptr)
         live = std::make_unique<LiveInstrument>(rate);
@@ -125,9 +156,7 @@ bool InstrumentPlayer::start(std::string& reason)
     if (const PaError error = openStream(*opened, device, rate); error != paNoError) {
         const int wanted = deviceRate(device);
         soundServiceStop();
-        reason = wanted != rate ? "the output device now runs at " + std::to_string(wanted) + " Hz instead of " +
-                                      std::to_string(rate) + " Hz"
-                                : errorText(error);
+        reason = wanted != rate ? rateChange(wanted) : errorText(error);
         return false;
     }
     stream = std::move(opened);
@@ -136,10 +165,13 @@ bool InstrumentPlayer::start(std::string& reason)
 
 void InstrumentPlayer::stop()
 {
+    jack.reset();
     endStream(stream);
 }
 
 int InstrumentPlayer::channels() const
 {
+    if (jack != nullptr)
+        return 2;
     return stream != nullptr ? stream->channels : 0;
 }

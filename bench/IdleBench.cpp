@@ -13,8 +13,8 @@
 // port, jack_ms_per_s) and the rest (window_ms_per_s). For comparison, the
 // same for jack_midi_dump, a JACK client whose process callback does next to
 // nothing: what a client costs this machine at this period, whatever it does.
-// The window has two JACK clients (the instrument's sound through PortAudio,
-// the MIDI port through RtMidi), so their share stays near twice that.
+// The window has one JACK client, holding the instrument's sound and its MIDI
+// port, so its share stays near that.
 
 #include <benchmark/benchmark.h>
 

@@ -17,7 +17,6 @@
 
 #include "InstrumentPlayer.h"
 #include "LiveInstrument.h"
-#include "MidiInputs.h"
 #include "Patch.h"
 
 #include <benchmark/benchmark.h>
@@ -146,12 +145,10 @@ void midiToSound(benchmark::State& state)
     }
     InstrumentPlayer player;
     std::string reason;
-    MidiInputs midi;
-    if (!player.start(reason) || !midi.open("Tonalis1 MIDI", "in", reason)) {
-        state.SkipWithError(reason.c_str());
+    if (!player.start(reason) || player.jackClient() == nullptr) {
+        state.SkipWithError(reason.empty() ? "the instrument is no JACK client" : reason.c_str());
         return;
     }
-    midi.setInstrument(player.instrument());
     player.instrument()->setDesign(noteDesignOf(seriesPatch(220.0f)));
     std::vector<int> notes;
     for (int note = 48; note < 72; ++note)
@@ -167,7 +164,7 @@ void midiToSound(benchmark::State& state)
     jack_set_process_callback(probe.listener, &JackProbe::listen, &probe);
     jack_activate(probe.sender);
     jack_activate(probe.listener);
-    jack_connect(probe.sender, "tonalis1 bench sender:out", "Tonalis1 MIDI:in");
+    jack_connect(probe.sender, "tonalis1 bench sender:out", player.jackClient()->midiPortAddress().c_str());
     jack_connect(probe.listener, "Tonalis1:out_0", "tonalis1 bench listener:in");
     const double rate = jack_get_sample_rate(probe.sender);
     const double period = jack_get_buffer_size(probe.sender) / rate * 1000.0;
@@ -193,8 +190,6 @@ void midiToSound(benchmark::State& state)
     jack_deactivate(probe.listener);
     jack_client_close(probe.sender);
     jack_client_close(probe.listener);
-    midi.setInstrument(nullptr);
-    midi.close();
     state.counters["period_ms"] = period;
     state.counters["worst_ms"] = *std::max_element(delays.begin(), delays.end());
     state.counters["median_ms"] = upperMedian(delays);

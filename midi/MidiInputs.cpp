@@ -85,8 +85,16 @@ bool MidiInputs::open(const std::string& clientName, const std::string& portName
     return false;
 }
 
+void MidiInputs::useJackPort(JackInstrumentClient& instrumentClient)
+{
+    close();
+    jack = &instrumentClient;
+}
+
 std::string MidiInputs::systemName() const
 {
+    if (jack != nullptr)
+        return "JACK";
     if (port == nullptr)
         return {};
     return api == RtMidi::UNIX_JACK ? "JACK" : "ALSA sequencer";
@@ -94,6 +102,8 @@ std::string MidiInputs::systemName() const
 
 std::string MidiInputs::portAddress() const
 {
+    if (jack != nullptr)
+        return jack->midiPortAddress();
     if (port == nullptr)
         return {};
     return client + ":" + portLabel;
@@ -101,6 +111,8 @@ std::string MidiInputs::portAddress() const
 
 std::vector<std::string> MidiInputs::sources()
 {
+    if (jack != nullptr)
+        return jack->midiSources();
     std::vector<std::string> names;
     if (port == nullptr)
         return names;
@@ -120,6 +132,12 @@ std::vector<std::string> MidiInputs::sources()
 bool MidiInputs::listenTo(const std::string& source, std::string& reason)
 {
     stopListening();
+    if (jack != nullptr) {
+        if (!jack->connectSource(source, reason))
+            return false;
+        listened = source;
+        return true;
+    }
     if (port == nullptr) {
         reason = "no MIDI system";
         return false;
@@ -146,6 +164,8 @@ bool MidiInputs::listenTo(const std::string& source, std::string& reason)
 
 void MidiInputs::stopListening()
 {
+    if (jack != nullptr)
+        jack->disconnectSource(listened);
     if (connection != nullptr) {
         connection->closePort();
         connection.reset();
@@ -156,6 +176,7 @@ void MidiInputs::stopListening()
 void MidiInputs::close()
 {
     stopListening();
+    jack = nullptr;
     if (port != nullptr) {
         port->closePort();
         port.reset();

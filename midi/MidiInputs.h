@@ -1,12 +1,16 @@
 #pragma once
 
-// MIDI into the live instrument, through RtMidi: the program's own input
-// port, which any MIDI source can be connected to from outside (a JACK MIDI
-// port where a JACK server runs, else a port of the ALSA sequencer), and at
-// most one source that the program itself listens to (Sound > MIDI Input).
-// Every event goes, on RtMidi's own thread, straight into the instrument's
-// queue for that source: nothing is allocated or locked on our side.
+// MIDI into the live instrument: the program's own input port, which any
+// MIDI source can be connected to from outside, and at most one source that
+// the program itself listens to (Sound > MIDI Input). Where the instrument
+// plays as a JACK client, the port is that client's (useJackPort), and
+// listening to a source connects it there. Else the port is RtMidi's, a port
+// of the ALSA sequencer (or a JACK port of its own where a JACK server runs
+// but the instrument has no client there), and every event goes, on
+// RtMidi's own thread, straight into the instrument's queue for that source:
+// nothing is allocated or locked on our side.
 
+#include "JackInstrumentClient.h"
 #include "LiveInstrument.h"
 
 #include <atomic>
@@ -30,10 +34,14 @@ public:
     // Opens the program's own port, named `portName` on the client
     // `clientName`. False, with the reason, where no MIDI system exists.
     bool open(const std::string& clientName, const std::string& portName, std::string& reason);
-    bool isOpen() const { return port != nullptr; }
+    // Uses the MIDI port of the instrument's JACK client instead, which
+    // outlives this use (close() before the client goes).
+    void useJackPort(JackInstrumentClient& client);
+    bool isOpen() const { return port != nullptr || jack != nullptr; }
     // "JACK" or "ALSA sequencer", once open.
     std::string systemName() const;
-    // Where a source connects to, as the MIDI system names it ("Tonalis1 MIDI:in").
+    // Where a source connects to, as the MIDI system names it
+    // ("Tonalis1:midi_in", or RtMidi's "Tonalis1 MIDI:in").
     std::string portAddress() const;
 
     // The MIDI sources that exist now, other programs' outputs and devices.
@@ -50,6 +58,7 @@ public:
     struct Route;
 
 private:
+    JackInstrumentClient* jack = nullptr;
     std::unique_ptr<RtMidiIn> port;
     std::unique_ptr<RtMidiIn> connection;
     std::unique_ptr<Route> portRoute;

@@ -327,3 +327,24 @@ TEST_F(ChordUnderJack, EightKeysOfTheLoudestExampleStayBelowFullScaleAndTheLevel
     const double soft = rms(play("z"), rate / 2, rate);
     EXPECT_NEAR(20.0 * std::log10(soft / loud), -6.0, 0.1);
 }
+
+// Sound and MIDI in one JACK client, "Tonalis1": a note from another
+// client's MIDI output sounds, and the window has no other client there.
+TEST_F(ChordUnderJack, TheWindowIsOneJackClientThatPlaysWhatItsMidiPortHears)
+{
+    std::vector<std::string> own = recorder->portNames();
+    std::erase_if(own, [](const std::string& name) { return !name.starts_with("Tonalis1"); });
+    std::sort(own.begin(), own.end());
+    EXPECT_EQ(own, (std::vector<std::string>{"Tonalis1:midi_in", "Tonalis1:out_0", "Tonalis1:out_1"}));
+
+    runCommand(ID_FILE_EXAMPLE_FIRST);
+    ASSERT_TRUE(recorder->connect(recorder->midiOutputName(), "Tonalis1:midi_in"));
+    const int rate = recorder->rate();
+    recorder->start(static_cast<std::size_t>(rate));
+    recorder->waitFrames(static_cast<std::size_t>(rate / 10));
+    recorder->sendAt(recorder->frameNow() + static_cast<jack_nframes_t>(rate / 10), {0x90, 60, 100});
+    ASSERT_TRUE(recorder->finish());
+    const std::vector<float>& take = recorder->take();
+    EXPECT_TRUE(std::any_of(take.begin(), take.end(), [](float s) { return s != 0.0f; })) << "the note sounds";
+    recorder->sendAt(recorder->frameNow(), {0x80, 60, 0});
+}

@@ -1,5 +1,7 @@
 #include "JackRecorder.h"
 
+#include <jack/midiport.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -14,6 +16,7 @@ JackRecorder::JackRecorder(const std::string& clientName, int channels)
         const std::string name = channel == 0 ? "in" : "in_" + std::to_string(channel + 1);
         inputs.push_back(jack_port_register(client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
     }
+    midiOut = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     jack_set_process_callback(client, &JackRecorder::process, this);
     jack_set_xrun_callback(client, &JackRecorder::xrun, this);
     jack_activate(client);
@@ -35,6 +38,17 @@ int JackRecorder::rate() const
 std::string JackRecorder::inputName(int channel) const
 {
     return jack_port_name(inputs[static_cast<std::size_t>(channel)]);
+}
+
+std::vector<std::string> JackRecorder::portNames() const
+{
+    std::vector<std::string> names;
+    if (const char** ports = jack_get_ports(client, nullptr, nullptr, 0)) {
+        for (const char** each = ports; *each != nullptr; ++each)
+            names.emplace_back(*each);
+        jack_free(ports);
+    }
+    return names;
 }
 
 std::vector<std::string> JackRecorder::connectionsOf(const std::string& name) const
@@ -66,9 +80,12 @@ int JackRecorder::process(jack_nframes_t frames, void* self)
     recorder.nextFrame = first + frames;
     recorder.haveFrame = true;
     recorder.framesRun.fetch_add(frames);
+    recorder.sendDue(first, frames);
     if (!recorder.recording.load(std::memory_order_acquire))
         return 0;
     const std::size_t done = recorder.recorded.load(std::memory_order_relaxed);
+    if (done == 0)
+        recorder.takeStart.store(first);
     const std::size_t n = std::min<std::size_t>(frames, recorder.takeFrames - done);
     for (std::size_t channel = 0; channel < recorder.inputs.size(); ++channel) {
         const auto* in = static_cast<const float*>(jack_port_get_buffer(recorder.inputs[channel], frames));
@@ -78,6 +95,44 @@ int JackRecorder::process(jack_nframes_t frames, void* self)
     if (done + n == recorder.takeFrames)
         recorder.recording.store(false, std::memory_order_release);
     return 0;
+}
+
+void JackRecorder::sendDue(jack_nframes_t first, jack_nframes_t frames)
+{
+    void* buffer = jack_port_get_buffer(midiOut, frames);
+    jack_midi_clear_buffer(buffer);
+    // Events go into the buffer in the order of their frames.
+    for (jack_nframes_t offset = 0; offset < frames; ++offset)
+        for (TimedMessage& message : timed) {
+            if (!message.waiting.load(std::memory_order_acquire))
+                continue;
+            const auto due = static_cast<std::int32_t>(message.frame - first);
+            if (std::max(due, 0) != static_cast<std::int32_t>(offset))
+                continue;
+            jack_midi_event_write(buffer, offset, message.bytes.data(), message.bytes.size());
+            message.waiting.store(false, std::memory_order_release);
+        }
+}
+
+jack_nframes_t JackRecorder::frameNow() const
+{
+    return jack_frame_time(client);
+}
+
+std::string JackRecorder::midiOutputName() const
+{
+    return jack_port_name(midiOut);
+}
+
+void JackRecorder::sendAt(jack_nframes_t frame, std::array<unsigned char, 3> message)
+{
+    for (TimedMessage& slot : timed)
+        if (!slot.waiting.load(std::memory_order_acquire)) {
+            slot.frame = frame;
+            slot.bytes = message;
+            slot.waiting.store(true, std::memory_order_release);
+            return;
+        }
 }
 
 int JackRecorder::xrun(void* self)

@@ -4,10 +4,12 @@
 // side, with the server's frame count in hand: it knows the frame of every sample it keeps and notices a
 // late cycle (a gap in the frames, or an xrun), after which a take is
 // retaken rather than trusted. The dummy driver's clock is not wall-clock
-// time: waits count frames.
+// time: waits count frames. Its MIDI output, midi_out, sends messages at
+// the server frames asked for, each at its frame within its period.
 
 #include <jack/jack.h>
 
+#include <array>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@ public:
     // Connects two ports of any clients; true when connected (or already).
     bool connect(const std::string& from, const std::string& to);
     std::string inputName(int channel = 0) const;
+    // The full names of every port there is, every client's.
+    std::vector<std::string> portNames() const;
     // The full names of the ports connected to the port `name`.
     std::vector<std::string> connectionsOf(const std::string& name) const;
 
@@ -37,13 +41,31 @@ public:
     bool hadLateCycle() const { return late.load(); }
     // Waits until the server has run `frames` more frames.
     void waitFrames(std::size_t frames);
+    // The server frame of the take's first sample, once it has begun.
+    jack_nframes_t takeStartFrame() const { return takeStart.load(); }
+    // The server's estimate of the frame it is at now.
+    jack_nframes_t frameNow() const;
+    std::string midiOutputName() const;
+    // Sends a three-byte message from midi_out at the server frame `frame`
+    // (a frame already past: at once); up to eight wait at a time.
+    void sendAt(jack_nframes_t frame, std::array<unsigned char, 3> message);
 
 private:
     static int process(jack_nframes_t frames, void* self);
     static int xrun(void* self);
+    void sendDue(jack_nframes_t first, jack_nframes_t frames);
+
+    struct TimedMessage {
+        jack_nframes_t frame = 0;
+        std::array<unsigned char, 3> bytes{};
+        std::atomic<bool> waiting{false};
+    };
 
     jack_client_t* client = nullptr;
     std::vector<jack_port_t*> inputs;
+    jack_port_t* midiOut = nullptr;
+    std::array<TimedMessage, 8> timed;
+    std::atomic<jack_nframes_t> takeStart{0};
     std::vector<std::vector<float>> samples;  // one take per input
     std::size_t takeFrames = 0;
     std::atomic<std::size_t> recorded{0};

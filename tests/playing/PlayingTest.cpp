@@ -31,7 +31,7 @@ namespace {
 
 int rate = 0;  // the server's
 constexpr int period = 256;  // at most
-const char* const midiPort = "Tonalis1 MIDI:in";
+const char* const midiPort = "Tonalis1:midi_in";
 
 // The index of the first sound in `samples` from `from` on, or -1.
 std::ptrdiff_t firstSound(const std::vector<float>& samples, std::size_t from = 0)
@@ -62,8 +62,10 @@ protected:
         ASSERT_EQ(player->instrument()->rate(), rate) << "the server's rate";
         midi = new MidiInputs;
         midi->setInstrument(player->instrument());
-        ASSERT_TRUE(midi->open("Tonalis1 MIDI", "in", reason)) << reason;
+        ASSERT_NE(player->jackClient(), nullptr) << "on JACK, a client of the instrument's own";
+        midi->useJackPort(*player->jackClient());
         EXPECT_EQ(midi->systemName(), "JACK");
+        EXPECT_EQ(midi->portAddress(), midiPort);
         player->instrument()->setDesign(noteDesignOf(seriesPatch(220.0f)));
 
         ASSERT_TRUE(recorder->connect("system:monitor_1", recorder->inputName(0)));
@@ -71,6 +73,7 @@ protected:
         sender = new RtMidiOut(RtMidi::UNIX_JACK, "tonalis1 test sender");
         sender->openVirtualPort("out");
         ASSERT_TRUE(recorder->connect("tonalis1 test sender:out", midiPort));
+        ASSERT_TRUE(recorder->connect(recorder->midiOutputName(), midiPort));
     }
 
     static void TearDownTestSuite()
@@ -177,6 +180,38 @@ TEST_F(Playing, AHeldNoteGivesItsRenderedSamplesAndTwoOverlappingNotesTheirSum)
     for (std::size_t i = second; i < take.size(); ++i)
         ASSERT_EQ(take[i], c4[i - static_cast<std::size_t>(first)] + e4[i - second]) << "frame " << i;
     EXPECT_GT(take.size() - static_cast<std::size_t>(first), static_cast<std::size_t>(rate) * 5 / 4);
+}
+
+// A note starts at the frame its message was sent for, wherever that frame
+// falls in its period: every note lies the same number of frames after its
+// message.
+TEST_F(Playing, ANoteStartsAtTheFrameItsMessageWasSentFor)
+{
+    const std::vector<float> a3 = noteSamples(57);
+    prepare({57});
+    const jack_nframes_t gap = static_cast<jack_nframes_t>(rate / 2);
+    for (const jack_nframes_t intoPeriod : {0u, 17u, 101u, 200u}) {
+        jack_nframes_t sentFor = 0;
+        const std::vector<float> take = record(rate, [&] {
+            sentFor = recorder->frameNow() + period * 2 + intoPeriod;
+            recorder->sendAt(sentFor, {0x90, 57, 127});
+            recorder->sendAt(sentFor + gap / 2, {0x80, 57, 0});
+            recorder->sendAt(sentFor + gap + 37, {0x90, 57, 127});
+        });
+        const std::ptrdiff_t first = onsetOf(take, a3);
+        ASSERT_GE(first, 0) << "nothing was heard";
+        // The first note has faded out long before the second starts.
+        const std::ptrdiff_t second =
+            firstSound(take, static_cast<std::size_t>(first) + gap * 3 / 4) - firstSound(a3);
+        const auto latency = [&](std::ptrdiff_t onset, jack_nframes_t frame) {
+            return static_cast<std::int64_t>(recorder->takeStartFrame() + static_cast<jack_nframes_t>(onset)) -
+                   static_cast<std::int64_t>(frame);
+        };
+        EXPECT_EQ(second - first, static_cast<std::ptrdiff_t>(gap + 37)) << intoPeriod << " frames into a period";
+        EXPECT_GE(latency(first, sentFor), 0);
+        EXPECT_LE(latency(first, sentFor), period * 2) << "at most a period behind, plus the monitor's";
+        EXPECT_EQ(latency(second, sentFor + gap + 37), latency(first, sentFor));
+    }
 }
 
 TEST_F(Playing, VelocityScalesTheNoteAlongTheSquareLaw)

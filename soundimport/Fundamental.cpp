@@ -70,24 +70,32 @@ Score scoreOf(const std::vector<Peak>& peaks, double f0, double strongest)
     return score;
 }
 
-// The fundamental of the series from its lowest harmonics: the first itself
-// when it is there, else their weighted fit.
+// The fundamental of the series from its lowest harmonics: the median of
+// what each says (its frequency over its number), weighed by its amplitude.
+// The low harmonics make the pitch heard; higher ones drift sharp on a stiff
+// string. The median rather than the first harmonic alone: where reeds or
+// strings are tuned apart, the strongest of them may own the first harmonic
+// while the others hold the rest.
 double refined(const std::vector<Peak>& peaks, double f0, double strongest)
 {
-    double moments = 0.0, squares = 0.0;
+    constexpr int lowHarmonics = 6;
+    std::vector<std::pair<double, double>> says;  // fundamental, weight
+    double total = 0.0;
     for (const Peak& peak : peaks) {
-        if (peak.decibels < strongest - strongWithinDecibels)
-            continue;
         const int n = harmonicOf(peak, f0);
-        if (n == 1 && peak.decibels >= strongest - 30.0)
-            return peak.hz;
-        if (n < 1 || n > 8)
+        if (peak.decibels < strongest - presentWithinDecibels || n < 1 || n > lowHarmonics)
             continue;
-        const double w = amplitudeOf(peak, strongest) / (n * n);
-        moments += w * n * peak.hz;
-        squares += w * n * n;
+        says.emplace_back(peak.hz / n, amplitudeOf(peak, strongest));
+        total += says.back().second;
     }
-    return squares > 0.0 ? moments / squares : f0;
+    std::sort(says.begin(), says.end());
+    double running = 0.0;
+    for (const auto& [hz, weight] : says) {
+        running += weight;
+        if (running >= 0.5 * total)
+            return hz;
+    }
+    return f0;
 }
 
 }  // namespace

@@ -42,15 +42,44 @@ std::vector<float> curveThrough(const std::vector<std::pair<int, float>>& points
     return curve;
 }
 
-// The pitch ratio the curve holds while the sound is loud: the median of its
-// columns, each weighed by the time envelope there.
-double typicalRatio(const std::vector<float>& ratios, const std::vector<double>& envelope)
+// How loud the fitted design is in each column: the time envelope times
+// the partials' lines there, together.
+std::vector<double> loudnessOf(const EnvelopeFit& fit)
 {
-    std::vector<std::pair<float, double>> weighed;
+    const size_t columns = fit.timeEnvelope.size();
+    std::vector<double> loudness(columns);
+    for (size_t c = 0; c < columns; ++c) {
+        const double t = (static_cast<double>(c) + 0.5) / static_cast<double>(columns);
+        double power = 0.0;
+        for (size_t p = 0; p < fit.startGains.size(); ++p) {
+            const double gain = fit.startGains[p] + (fit.endGains[p] - fit.startGains[p]) * t;
+            power += gain * gain;
+        }
+        loudness[c] = fit.timeEnvelope[c] * std::sqrt(power);
+    }
+    return loudness;
+}
+
+// The pitch the curve makes heard while the sound is loud, as a ratio: the
+// median of the heard ratio in stretches of 512 samples (the phase it
+// advances by there), each weighed by the design's loudness. Not the curve's
+// own columns: a curve that scoops up to a pitch still rises towards it
+// while the pitch heard is already there. Nor the time envelope alone as the
+// weight: where the partials' lines rise, it falls while the sound does not.
+double typicalRatio(const std::vector<float>& ratios, const std::vector<double>& loudness)
+{
+    constexpr size_t stretch = 512;
+    const std::vector<double> heard = instantaneousRatio(std::vector<double>(ratios.begin(), ratios.end()));
+    const size_t segment = heard.size() / ratios.size();
+    std::vector<std::pair<double, double>> weighed;
     double total = 0.0;
-    for (size_t c = 0; c < ratios.size(); ++c) {
-        weighed.emplace_back(ratios[c], envelope[c]);
-        total += envelope[c];
+    for (size_t k = 0; k + stretch <= heard.size(); k += stretch) {
+        double sum = 0.0;
+        for (size_t j = k; j < k + stretch; ++j)
+            sum += heard[j];
+        const double weight = loudness[std::min((k + stretch / 2) / segment, loudness.size() - 1)];
+        weighed.emplace_back(sum / stretch, weight);
+        total += weight;
     }
     std::sort(weighed.begin(), weighed.end());
     double running = 0.0;
@@ -90,7 +119,7 @@ Patch designFrom(const DesignParts& parts)
     Patch design = curvesAsCreated(columns, parts.heights);
     // The fundamental is the pitch the sound is heard at, the curve's ratio
     // included, so that a note of the design sounds at the note's pitch.
-    design.pitch = static_cast<float>(parts.fundamental * typicalRatio(parts.pitchRatios, fit.timeEnvelope));
+    design.pitch = static_cast<float>(parts.fundamental * typicalRatio(parts.pitchRatios, loudnessOf(fit)));
     std::vector<std::pair<int, float>> starts, ends;
     size_t strongest = 0;
     for (size_t p = 0; p < parts.hz.size(); ++p) {

@@ -166,12 +166,6 @@ PitchShifts measurePitchShifts(std::span<const float> sound)
     return shifts;
 }
 
-namespace {
-
-// The engine's pitch ratio at every sample for a curve of `columns` values
-// (PartialRenderer's smoothing, in double precision), and from it the
-// instantaneous ratio of a partial's frequency: the running time multiplies
-// the ratio, so a changing ratio moves the pitch by its change times the time.
 std::vector<double> instantaneousRatio(const std::vector<double>& curve)
 {
     const int n = designSampleCount;
@@ -197,6 +191,8 @@ std::vector<double> instantaneousRatio(const std::vector<double>& curve)
         instant[static_cast<size_t>(k)] = ratio[static_cast<size_t>(k + 1)] + k * (ratio[static_cast<size_t>(k + 1)] - ratio[static_cast<size_t>(k)]);
     return instant;
 }
+
+namespace {
 
 // The curve's columns from the knots' values, on straight lines between them.
 std::vector<double> columnsFromKnots(const Eigen::VectorXd& values, int columns)

@@ -31,6 +31,13 @@ std::vector<float> fitPitchCurve(const PitchShifts& shifts, int columns);
 std::vector<float> refinePitchCurve(const std::vector<float>& curve, const std::vector<double>& lead,
                                     const std::vector<double>& weights);
 
+// The ratio of a partial's heard frequency to its own at every sample of the
+// second, for a curve of ratios (one per column): the engine's smoothing of
+// the curve, in double precision, and the running time that multiplies the
+// ratio, so that a changing ratio moves the pitch by its change times the
+// time. A ratio that rises towards a steady pitch lies below the pitch heard.
+std::vector<double> instantaneousRatio(const std::vector<double>& curve);
+
 // The lowest and highest ratio the pitch panel draws.
 constexpr float lowestPitchRatio = 0.979079f;   // 2^(0.0285 - 0.059)
 constexpr float highestPitchRatio = 1.019951f;  // 2^0.0285

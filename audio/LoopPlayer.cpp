@@ -1,5 +1,6 @@
 #include "LoopPlayer.h"
 
+#include "BlockConversion.h"
 #include "CallbackStream.h"
 #include "SoundDevice.h"
 #include "SoundIO.h"
@@ -25,6 +26,10 @@ constexpr double loopLatencySeconds = 0.2;
 
 struct LoopPlayer::Stream {
     CallbackStream output;
+    // The blocks' rate and the device's, which differ where the device will
+    // not run at the blocks' (each block is then converted before it is handed over).
+    int blockRate = 0;
+    int deviceRate = 0;
     // Only the callback touches these two while the stream runs.
     std::unique_ptr<Block> playing;
     std::size_t position = 0;
@@ -101,7 +106,6 @@ bool LoopPlayer::start(std::vector<std::int16_t> block, int rate)
         return refuse("Couldn't find any audio outputs");
     }
     auto opened = std::make_unique<Stream>();
-    opened->playing = std::make_unique<Block>(std::move(block));
     PaStreamParameters parameters{};
     parameters.device = soundServiceOutputDevice();
     parameters.channelCount = 1;
@@ -109,7 +113,14 @@ bool LoopPlayer::start(std::vector<std::int16_t> block, int rate)
     // A starved stream would put gaps into what must be one unbroken sound.
     parameters.suggestedLatency =
         std::max(loopLatencySeconds, Pa_GetDeviceInfo(parameters.device)->defaultHighOutputLatency);
-    const PaError error = opened->output.open(parameters, rate, loopCallback, opened.get(), loopFinished);
+    opened->blockRate = opened->deviceRate = rate;
+    opened->playing = std::make_unique<Block>(std::move(block));
+    PaError error = opened->output.open(parameters, rate, loopCallback, opened.get(), loopFinished);
+    if (const int own = soundServiceOutputRate(); error == paInvalidSampleRate && own > 0 && own != rate) {
+        opened->deviceRate = own;
+        opened->playing = std::make_unique<Block>(convertBlock(*opened->playing, rate, own, true));
+        error = opened->output.open(parameters, own, loopCallback, opened.get(), loopFinished);
+    }
     if (error != paNoError) {
         soundServiceStop();
         return refuse("Error " + std::to_string(error) + " opening audio output device", error);
@@ -122,7 +133,7 @@ void LoopPlayer::replace(std::vector<std::int16_t> block)
 {
     if (stream == nullptr || block.empty())
         return;
-    auto next = std::make_unique<Block>(std::move(block));
+    auto next = std::make_unique<Block>(convertBlock(block, stream->blockRate, stream->deviceRate, true));
     std::unique_ptr<Block> unplayed;
     std::unique_ptr<Block> collected;
     {

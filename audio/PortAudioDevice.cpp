@@ -6,10 +6,16 @@
 #include "SoundIO.h"
 #include "ThreadPriority.h"
 
+#include "BlockConversion.h"
+
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include <portaudio.h>
 #if defined(__linux__)
@@ -86,6 +92,12 @@ struct SoundOutDevice {
     PaStream* stream = nullptr;
     int channels = 0;
     double rate = 0;
+    // The rate of the blocks handed over, where the device plays at another
+    // (rate): each block is converted on the caller's thread first, into
+    // one of two buffers, the one that is not playing.
+    int blockRate = 0;
+    std::array<std::vector<std::int16_t>, 2> converted;
+    std::size_t nextConverted = 0;
     // A block handed over by the caller's thread and not yet taken up by
     // PortAudio's thread; its length is written before it is published.
     std::atomic<const std::int16_t*> handedOver{nullptr};
@@ -263,21 +275,46 @@ bool soundServiceHasInput()
     return Pa_GetDefaultInputDevice() != paNoDevice;
 }
 
+int soundServiceOutputRate()
+{
+    const int device = soundServiceOutputDevice();
+    return device < 0 ? 0 : static_cast<int>(std::lround(Pa_GetDeviceInfo(device)->defaultSampleRate));
+}
+
+namespace {
+
+// The stream at the block's rate, or, where the device will not run at it
+// (a JACK server runs at its own), at the device's own rate.
+PaError openOutputStream(SoundOutDevice& device, int rate, int channels)
+{
+    const PaStreamParameters parameters = defaultDevice(soundServiceOutputDevice(), channels, true);
+    device.rate = rate;
+    device.blockRate = rate;
+    PaError error = Pa_OpenStream(&device.stream, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
+                                  paClipOff | paDitherOff, playCallback, &device);
+    const int own = soundServiceOutputRate();
+    if (error == paInvalidSampleRate && channels == 1 && own > 0 && own != rate) {
+        device.rate = own;
+        error = Pa_OpenStream(&device.stream, nullptr, &parameters, own, paFramesPerBufferUnspecified,
+                              paClipOff | paDitherOff, playCallback, &device);
+    }
+    return error;
+}
+
+}  // namespace
+
 int deviceOutOpen(SoundOutDevice*& device, int rate, int channels)
 {
     if (const int error = checkFormat(rate, channels); error != paNoError)
         return error;
     auto* opened = new SoundOutDevice;
     opened->channels = channels;
-    opened->rate = rate;
-    const PaStreamParameters parameters = defaultDevice(soundServiceOutputDevice(), channels, true);
-    PaError error = Pa_OpenStream(&opened->stream, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
-                                  paClipOff | paDitherOff, playCallback, opened);
+    PaError error = openOutputStream(*opened, rate, channels);
     if (error == paNoError)
         error = Pa_SetStreamFinishedCallback(opened->stream, playFinished);
     if (error == paNoError) {
         const double latency = Pa_GetStreamInfo(opened->stream)->outputLatency;
-        opened->paddingLimit = static_cast<unsigned long>((latency + 1.0) * rate);
+        opened->paddingLimit = static_cast<unsigned long>((latency + 1.0) * opened->rate);
         error = Pa_StartStream(opened->stream);
     }
     if (error != paNoError) {
@@ -294,8 +331,20 @@ int deviceOutWrite(SoundOutDevice* device, const SoundHeader& header)
 {
     if (device->ended.load())
         return paDeviceUnavailable;
+    const std::int16_t* block = header.data;
     device->handedOverFrames = header.bufferLength / (2 * static_cast<std::size_t>(device->channels));
-    device->handedOver.store(header.data);
+    if (device->blockRate != static_cast<int>(device->rate)) {
+        std::vector<std::int16_t>& converted = device->converted[device->nextConverted];
+        device->nextConverted = 1 - device->nextConverted;
+        try {
+            converted = convertBlock({block, device->handedOverFrames}, device->blockRate, static_cast<int>(device->rate));
+        } catch (const std::exception&) {
+            return paInsufficientMemory;
+        }
+        block = converted.data();
+        device->handedOverFrames = converted.size();
+    }
+    device->handedOver.store(block);
     // Checked after the hand-over: either this sees the stream's end, or the
     // end takes the block and reports it done.
     if (device->ended.load() && device->handedOver.exchange(nullptr) != nullptr)

@@ -35,9 +35,13 @@ bool soundServiceHasOutput();
 // server's, where there is one (musicians who run JACK play through it),
 // else the system's default output. Negative when there is none.
 int soundServiceOutputDevice();
+// That device's own rate, in hertz; 0 when there is none.
+int soundServiceOutputRate();
 bool soundServiceHasInput();
 
 // Opens the default output device for 16-bit PCM, ready to play at once.
+// Mono blocks at a rate the device will not run at are played at its own
+// rate, each converted to it (BlockConversion).
 int deviceOutOpen(SoundOutDevice*& device, int rate, int channels);
 // Starts playing the header's block and returns at once; the done report
 // comes once its last sample has left the device. A device that has not

@@ -5,6 +5,7 @@
 #include "DesignRate.h"
 #include "EnvelopeFit.h"
 #include "ImportedDesign.h"
+#include "MagnitudeFit.h"
 #include "PartialPeaks.h"
 #include "PartialRenderer.h"
 #include "PitchTrack.h"
@@ -25,8 +26,11 @@ constexpr double partialSeparationHz = 12.0;
 constexpr int analysisWork = 6;
 constexpr int fitWork = 12;
 constexpr int matchWork = 2;
+constexpr int refineWork = 12;
 // Corrections of a pitch curve by the partials' phases.
 constexpr int refinements = 2;
+// A sound with less of its energy clear of its spectrum's floor is a noise.
+constexpr double leastTonalShare = 0.5;
 // How far the pitch curve reaches, in cents either way.
 constexpr double pitchReachCents = 34.0;
 
@@ -41,13 +45,16 @@ void advance(RenderProgress* progress, int work)
         progress->advance(work);
 }
 
-std::string shortfallOf(const PitchShifts& shifts, double above5k)
+std::string shortfallOf(const PitchShifts& shifts, const ImportedSound& imported)
 {
+    // A noise's pitch and partials are no more than chance: it comes first.
+    if (imported.shareInPartials < leastTonalShare)
+        return "it is a noise, with no clear partials";
     double furthest = 0.0;
     for (size_t j = 0; j < shifts.cents.size(); ++j)
         if (shifts.weights[j] > 0.1)
             furthest = std::max(furthest, std::fabs(shifts.cents[j]));
-    if (above5k > 0.5)
+    if (imported.shareAbove5k > 0.5)
         return "most of the sound lies above 5 kHz, where a design has no partials";
     if (furthest > pitchReachCents)
         return "its pitch glides further than the pitch curve reaches";
@@ -71,6 +78,28 @@ double beatOf(const std::vector<Peak>& peaks)
     return beat < 1e299 ? beat : 1000.0;
 }
 
+// The typical distance between neighbouring strong partials: the median
+// gap, a harmonic series' fundamental.
+double typicalGapOf(const std::vector<Peak>& peaks)
+{
+    double strongest = -1e300;
+    for (const Peak& peak : peaks)
+        strongest = std::max(strongest, peak.decibels);
+    std::vector<double> gaps;
+    double previous = -1e300;
+    for (const Peak& peak : peaks) {
+        if (peak.decibels < strongest - neighbourBelowDecibels)
+            continue;
+        if (previous > -1e299)
+            gaps.push_back(peak.hz - previous);
+        previous = peak.hz;
+    }
+    if (gaps.empty())
+        return 1000.0;
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<long>(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
 }  // namespace
 
 std::vector<float> renderImported(const Patch& design)
@@ -87,7 +116,7 @@ namespace {
 // What one design advances the progress by.
 int workPerDesign(int maxPartials)
 {
-    return maxPartials + analysisWork + fitWork + matchWork;
+    return maxPartials + analysisWork + fitWork + matchWork + refineWork;
 }
 
 // The partials of the second on the engine's time axis of `ratios`, and
@@ -152,7 +181,21 @@ std::optional<ImportedSound> designFor(const std::vector<float>& second, std::ve
     DesignParts parts{fundamental.hz, hz, &*fit, ratios, {}};
     imported.design = designFrom(parts);
     imported.match = measureMatch(second, renderImported(imported.design));
+    // The fit again against what the match measures, kept where it measures better.
+    const std::optional<RefinedFit> refined =
+        refineByMagnitudes({second, hz, ratios, typicalGapOf(peaks)}, *fit, progress);
+    if (!refined)
+        return std::nullopt;
+    DesignParts closer{fundamental.hz, hz, &refined->fit, ratios, {}};
+    Patch design = designFrom(closer);
+    const SoundMatch match = measureMatch(second, renderImported(design));
+    if (match.spectralConvergence < imported.match.spectralConvergence) {
+        imported.design = std::move(design);
+        imported.match = match;
+    }
+    advance(progress, refineWork);
     imported.shareAbove5k = shareAbove5k(steady.samples);
+    imported.shareInPartials = shareInPartials(steady.samples);
     advance(progress, matchWork);
     return imported;
 }
@@ -181,7 +224,7 @@ std::optional<ImportedSound> analyseSound(std::span<const float> given, int maxP
             best = std::move(imported);
     }
     if (best->match.spectralConvergence > poorMatch)
-        best->shortfall = shortfallOf(shifts, best->shareAbove5k);
+        best->shortfall = shortfallOf(shifts, *best);
     return best;
 }
 

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <future>
 
 namespace {
 
@@ -215,9 +217,16 @@ std::optional<ImportedSound> analyseSound(std::span<const float> given, int maxP
         curves.push_back(fitPitchCurve(shifts, importColumns));
     if (progress != nullptr)
         progress->start(static_cast<std::int64_t>(curves.size()) * workPerDesign(maxPartials));
+    // The designs of the curves are made side by side, each on a core of its own.
+    std::vector<std::future<std::optional<ImportedSound>>> others;
+    for (size_t c = 1; c < curves.size(); ++c)
+        others.push_back(std::async(std::launch::async, designFor, std::cref(second), curves[c], maxPartials, progress));
+    std::vector<std::optional<ImportedSound>> designs;
+    designs.push_back(designFor(second, curves.front(), maxPartials, progress));
+    for (auto& other : others)
+        designs.push_back(other.get());
     std::optional<ImportedSound> best;
-    for (const std::vector<float>& ratios : curves) {
-        std::optional<ImportedSound> imported = designFor(second, ratios, maxPartials, progress);
+    for (std::optional<ImportedSound>& imported : designs) {
         if (!imported)
             return std::nullopt;
         if (!best || imported->match.spectralConvergence < best->match.spectralConvergence)

@@ -1,6 +1,7 @@
 #include "SoundImport.h"
 
 #include "AmplitudeTracks.h"
+#include "Companions.h"
 #include "DesignRender.h"
 #include "DesignRate.h"
 #include "EnvelopeFit.h"
@@ -115,6 +116,31 @@ std::vector<float> renderImported(const Patch& design)
 
 namespace {
 
+// The fit of a set of partials refined against what the match measures.
+struct Refinement {
+    const std::vector<float>& second;
+    const std::vector<float>& ratios;
+    double fundamental;
+    double gapHz;
+
+    // `imported` made the refined design where that measures better; false when cancelled.
+    bool keepCloser(const PartialSet& partials, ImportedSound& imported, RenderProgress* progress) const
+    {
+        const std::optional<RefinedFit> refined =
+            refineByMagnitudes({second, partials.hz, ratios, gapHz}, partials.fit, progress);
+        if (!refined)
+            return false;
+        DesignParts closer{fundamental, partials.hz, &refined->fit, ratios, {}};
+        Patch design = designFrom(closer);
+        const SoundMatch match = measureMatch(second, renderImported(design));
+        if (match.spectralConvergence < imported.match.spectralConvergence) {
+            imported.design = std::move(design);
+            imported.match = match;
+        }
+        return true;
+    }
+};
+
 // What one design advances the progress by.
 int workPerDesign(int maxPartials)
 {
@@ -183,18 +209,15 @@ std::optional<ImportedSound> designFor(const std::vector<float>& second, std::ve
     DesignParts parts{fundamental.hz, hz, &*fit, ratios, {}};
     imported.design = designFrom(parts);
     imported.match = measureMatch(second, renderImported(imported.design));
-    // The fit again against what the match measures, kept where it measures better.
-    const std::optional<RefinedFit> refined =
-        refineByMagnitudes({second, hz, ratios, typicalGapOf(peaks)}, *fit, progress);
-    if (!refined)
+    // The fit again against what the match measures, and again with the
+    // companions the partials hide, each kept where it measures better.
+    const PartialSet partials{hz, *fit};
+    const PartialSet withHidden = withCompanions(steady.samples, peaks, partials, importColumns, maxPartials);
+    const Refinement refinement{second, ratios, fundamental.hz, typicalGapOf(peaks)};
+    if (!refinement.keepCloser(partials, imported, progress))
         return std::nullopt;
-    DesignParts closer{fundamental.hz, hz, &refined->fit, ratios, {}};
-    Patch design = designFrom(closer);
-    const SoundMatch match = measureMatch(second, renderImported(design));
-    if (match.spectralConvergence < imported.match.spectralConvergence) {
-        imported.design = std::move(design);
-        imported.match = match;
-    }
+    if (withHidden.hz.size() > hz.size() && !refinement.keepCloser(withHidden, imported, progress))
+        return std::nullopt;
     advance(progress, refineWork);
     imported.shareAbove5k = shareAbove5k(steady.samples);
     imported.shareInPartials = shareInPartials(steady.samples);

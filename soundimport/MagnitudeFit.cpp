@@ -6,6 +6,7 @@
 #include "SineTrack.h"
 #include "Spectra.h"
 
+#include <Eigen/Dense>
 #include <Eigen/Sparse>
 
 #include <algorithm>
@@ -20,10 +21,10 @@ constexpr int hop = 256;
 constexpr int frames = 1 + designSampleCount / hop;
 constexpr int bins = frameLength / 2 + 1;
 constexpr int samples = designSampleCount;
-// Rounds of the refinement at most: the misfit hardly moves after the
-// first few, and the rounds stop once one gains less than `settledBy` of SC.
-constexpr int rounds = 30;
-constexpr double settledBy = 2e-4;
+// Rounds of the refinement at most: they stop once one gains less than
+// `settledBy` of SC, which most sounds reach within a few dozen.
+constexpr int rounds = 80;
+constexpr double settledBy = 2e-5;
 // The smallest gain a level gives against the largest: 0.02 against 20.
 constexpr double smallestShare = 0.001;
 // What a bend of the envelope costs, per unit of the power its knot holds.
@@ -121,10 +122,12 @@ Misfit misfitOf(const std::vector<double>& magnitudes, const Spectrum& render)
 
 // The design's render as the refinement sees it: every partial's sine on
 // the engine's own argument, its line, the envelope.
+using Sines = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
 struct Model {
     std::vector<SampleShape> shapes;
-    std::vector<double> start, end;  // the shapes' lines, for the loops over every sample
-    std::vector<std::vector<float>> sines;
+    Eigen::VectorXd start, end;  // the shapes' lines
+    Sines sines;                 // a row per partial
     std::vector<double> depth;
 
     double envelopeAt(const std::vector<double>& envelope, int n) const
@@ -133,36 +136,36 @@ struct Model {
         return envelope[static_cast<size_t>(s.column)] * s.envelope;
     }
 
+    // What gains of `g0` at the start and `g1` at the end give the mix.
+    Eigen::VectorXd mixOf(const Eigen::VectorXd& g0, const Eigen::VectorXd& g1) const
+    {
+        const Eigen::VectorXd fromStart = (sines.transpose() * g0.cast<float>()).cast<double>();
+        const Eigen::VectorXd fromEnd = (sines.transpose() * g1.cast<float>()).cast<double>();
+        return start.cwiseProduct(fromStart) + end.cwiseProduct(fromEnd);
+    }
+
     // The partials' lines summed, before the envelope.
     std::vector<double> mix(const EnvelopeFit& fit) const
     {
-        std::vector<double> out(samples, 0.0);
-        for (size_t p = 0; p < sines.size(); ++p) {
-            const double g0 = fit.startGains[p], g1 = fit.endGains[p];
-            if (g0 == 0.0 && g1 == 0.0)
-                continue;
-            const std::vector<float>& sine = sines[p];
-            for (size_t i = 0; i < samples; ++i)
-                out[i] += (g0 * start[i] + g1 * end[i]) * sine[i];
-        }
-        return out;
+        const Eigen::VectorXd out = mixOf(Eigen::Map<const Eigen::VectorXd>(fit.startGains.data(), static_cast<Eigen::Index>(fit.startGains.size())),
+                                          Eigen::Map<const Eigen::VectorXd>(fit.endGains.data(), static_cast<Eigen::Index>(fit.endGains.size())));
+        return {out.data(), out.data() + out.size()};
     }
 };
 
 Model modelOf(const MagnitudeFitParts& parts, int columns)
 {
-    Model model{sampleShapes(columns), {}, {}, {}, Frames().depth()};
-    for (const SampleShape& s : model.shapes) {
-        model.start.push_back(s.start);
-        model.end.push_back(s.end);
+    Model model{sampleShapes(columns), Eigen::VectorXd(samples), Eigen::VectorXd(samples), {}, Frames().depth()};
+    for (int n = 0; n < samples; ++n) {
+        model.start[n] = model.shapes[static_cast<size_t>(n)].start;
+        model.end[n] = model.shapes[static_cast<size_t>(n)].end;
     }
     const std::vector<double> sineScale = sineScaleTrack(samples, designRate, parts.pitchRatios);
-    for (double hz : parts.hz) {
-        const double freq = static_cast<float>(hz);  // as the design holds it
-        std::vector<float> sine(samples);
+    model.sines.resize(static_cast<Eigen::Index>(parts.hz.size()), samples);
+    for (size_t p = 0; p < parts.hz.size(); ++p) {
+        const double freq = static_cast<float>(parts.hz[p]);  // as the design holds it
         for (int n = 0; n < samples; ++n)
-            sine[static_cast<size_t>(n)] = static_cast<float>(std::sin(sineScale[static_cast<size_t>(n)] * freq));
-        model.sines.push_back(std::move(sine));
+            model.sines(static_cast<Eigen::Index>(p), n) = static_cast<float>(std::sin(sineScale[static_cast<size_t>(n)] * freq));
     }
     return model;
 }
@@ -184,60 +187,59 @@ void nonNegativePair(double h00, double h01, double h11, double c0, double c1, d
     g1 = first ? 0.0 : only1;
 }
 
-// One sweep over the partials' gains against the adjoint `target` of the
-// phased magnitudes, the envelope held; `mix` follows. A gain the design
-// holds stays at least the smallest a level gives against the largest: the
-// measure, on magnitudes, hardly hears a weak partial, but the partial is
-// there all the same.
-void sweepGains(const Model& model, const std::vector<double>& envelope, const std::vector<double>& target,
-                EnvelopeFit& fit, std::vector<double>& mix)
+// One step of every partial's gains at once against the adjoint `target`
+// of the phased magnitudes, the envelope held; `mix` follows. Each partial
+// moves toward its own best pair as though the others stood still (their
+// sines nearly orthogonal, and a sine's square a half on the average),
+// and all of them together as far along that as lowers the misfit most.
+// A gain the design holds stays at least the smallest a level gives
+// against the largest: the measure, on magnitudes, hardly hears a weak
+// partial, but the partial is there all the same.
+void stepGains(const Model& model, const std::vector<double>& envelope, const std::vector<double>& target,
+               EnvelopeFit& fit, std::vector<double>& mix)
 {
-    double largest = 0.0;
-    for (size_t p = 0; p < model.sines.size(); ++p)
-        largest = std::max({largest, fit.startGains[p], fit.endGains[p]});
-    const double least = smallestShare * largest;
-    const double* start = model.start.data();
-    const double* end = model.end.data();
-    std::vector<double> env(samples), weight(samples), residual(samples);
+    Eigen::VectorXd weight(samples), residual(samples);
     for (int n = 0; n < samples; ++n) {
         const size_t i = static_cast<size_t>(n);
-        env[i] = model.envelopeAt(envelope, n);
-        weight[i] = model.depth[i] * env[i] * env[i];
-        residual[i] = env[i] * target[i] - weight[i] * mix[i];
+        const double env = model.envelopeAt(envelope, n);
+        weight[n] = model.depth[i] * env * env;
+        residual[n] = env * target[i] - weight[n] * mix[i];
     }
-    for (size_t p = 0; p < model.sines.size(); ++p) {
-        const std::vector<float>& sine = model.sines[p];
-        double c0 = 0.0, c1 = 0.0, h00 = 0.0, h01 = 0.0, h11 = 0.0;
-        for (size_t i = 0; i < samples; ++i) {
-            const double v = sine[i];
-            const double a = start[i] * v, b = end[i] * v;
-            c0 += residual[i] * a;
-            c1 += residual[i] * b;
-            const double wa = weight[i] * a;
-            h00 += wa * a;
-            h01 += wa * b;
-            h11 += weight[i] * b * b;
-        }
-        const double old0 = fit.startGains[p], old1 = fit.endGains[p];
+    const Eigen::VectorXd c0 = (model.sines * residual.cwiseProduct(model.start).cast<float>()).cast<double>();
+    const Eigen::VectorXd c1 = (model.sines * residual.cwiseProduct(model.end).cast<float>()).cast<double>();
+    const double h00 = 0.5 * weight.dot(model.start.cwiseProduct(model.start));
+    const double h01 = 0.5 * weight.dot(model.start.cwiseProduct(model.end));
+    const double h11 = 0.5 * weight.dot(model.end.cwiseProduct(model.end));
+    double largest = 0.0;
+    for (size_t p = 0; p < fit.startGains.size(); ++p)
+        largest = std::max({largest, fit.startGains[p], fit.endGains[p]});
+    const double least = smallestShare * largest;
+    const Eigen::Index count = model.sines.rows();
+    Eigen::VectorXd d0(count), d1(count);
+    for (Eigen::Index p = 0; p < count; ++p) {
+        const size_t q = static_cast<size_t>(p);
+        const double old0 = fit.startGains[q], old1 = fit.endGains[q];
         // A gain the design holds (half the least and above, as a level
         // rounds it) stays at the least or above: the pair's excess over it.
         const double low0 = old0 >= 0.5 * least ? least : 0.0, low1 = old1 >= 0.5 * least ? least : 0.0;
         double g0 = 0.0, g1 = 0.0;
-        nonNegativePair(h00, h01, h11, c0 + h00 * (old0 - low0) + h01 * (old1 - low1),
-                        c1 + h01 * (old0 - low0) + h11 * (old1 - low1), g0, g1);
-        g0 += low0;
-        g1 += low1;
-        const double d0 = g0 - old0, d1 = g1 - old1;
-        if (d0 == 0.0 && d1 == 0.0)
-            continue;
-        fit.startGains[p] = g0;
-        fit.endGains[p] = g1;
-        for (size_t i = 0; i < samples; ++i) {
-            const double moved = (d0 * start[i] + d1 * end[i]) * sine[i];
-            mix[i] += moved;
-            residual[i] -= weight[i] * moved;
-        }
+        nonNegativePair(h00, h01, h11, c0[p] + h00 * (old0 - low0) + h01 * (old1 - low1),
+                        c1[p] + h01 * (old0 - low0) + h11 * (old1 - low1), g0, g1);
+        d0[p] = g0 + low0 - old0;
+        d1[p] = g1 + low1 - old1;
     }
+    const Eigen::VectorXd moved = model.mixOf(d0, d1);
+    // The misfit along the step is a parabola: its lowest point, within the step.
+    const double slope = residual.dot(moved), curve = moved.dot(weight.cwiseProduct(moved));
+    if (!(slope > 0.0 && curve > 0.0))
+        return;
+    const double along = std::min(1.0, slope / curve);
+    for (size_t q = 0; q < fit.startGains.size(); ++q) {
+        fit.startGains[q] = std::max(0.0, fit.startGains[q] + along * d0[static_cast<Eigen::Index>(q)]);
+        fit.endGains[q] = std::max(0.0, fit.endGains[q] + along * d1[static_cast<Eigen::Index>(q)]);
+    }
+    for (int n = 0; n < samples; ++n)
+        mix[static_cast<size_t>(n)] += along * moved[n];
 }
 
 // The envelope, at or above 0, the best for the mix held, on knots
@@ -299,7 +301,8 @@ void fitColumns(const Model& model, const std::vector<double>& target, const std
         entries.emplace_back(k, k, 1e-12 * mean);
     Eigen::SparseMatrix<double> normal(static_cast<Eigen::Index>(knots), static_cast<Eigen::Index>(knots));
     normal.setFromTriplets(entries.begin(), entries.end());
-    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver(normal);
+    // Banded, so taken in its own order, which fills nothing in.
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::NaturalOrdering<int>> solver(normal);
     if (solver.info() != Eigen::Success)
         return;
     Eigen::VectorXd knot = solver.solve(right).cwiseMax(0.0);
@@ -385,7 +388,7 @@ std::optional<RefinedFit> refineByMagnitudes(const MagnitudeFitParts& parts, con
             spectrum[i] = size > 0.0 ? spectrum[i] * (magnitudes[i] / size) : std::complex<double>(magnitudes[i], 0.0);
         }
         const std::vector<double> target = frames.adjoint(spectrum);
-        sweepGains(model, fit.timeEnvelope, target, fit, mix);
+        stepGains(model, fit.timeEnvelope, target, fit, mix);
         fitColumns(model, target, mix, spacing, fit.timeEnvelope);
         const double rescaled = normalise(fit, 1.0);
         for (double& m : mix)

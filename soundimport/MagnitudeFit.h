@@ -5,11 +5,11 @@
 // magnitudes against the sound's, which the fit of the partials' tracks
 // (EnvelopeFit.h) only comes near. Each round gives the sound's magnitudes
 // the render's own phases and moves the design's numbers toward the render
-// that comes closest to those in the least-squares sense: one sweep over
-// every partial's two gains, then each column of the envelope on its own.
-// The squared misfit of those is never less than that of the magnitudes,
-// and the two agree where the round starts, so no round can measure worse
-// than the one before (but for the least of the rounding).
+// that comes closest to those in the least-squares sense: a step of every
+// partial's two gains at once, then the envelope on its knots. The squared
+// misfit of those is never less than that of the magnitudes, and the two
+// agree where the round starts, so no round can measure worse than the one
+// before (but for the least of the rounding); the best round is kept.
 
 #include "EnvelopeFit.h"
 

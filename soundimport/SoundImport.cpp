@@ -123,13 +123,15 @@ struct Refinement {
     double fundamental;
     double gapHz;
 
-    // `imported` made the refined design where that measures better; false when cancelled.
-    bool keepCloser(const PartialSet& partials, ImportedSound& imported, RenderProgress* progress) const
+    // `imported` made the refined design where that measures better; the
+    // refined fit, nothing when cancelled.
+    std::optional<EnvelopeFit> keepCloser(const PartialSet& partials, ImportedSound& imported,
+                                          RenderProgress* progress) const
     {
         const std::optional<RefinedFit> refined =
             refineByMagnitudes({second, partials.hz, ratios, gapHz}, partials.fit, progress);
         if (!refined)
-            return false;
+            return std::nullopt;
         DesignParts closer{fundamental, partials.hz, &refined->fit, ratios, {}};
         Patch design = designFrom(closer);
         const SoundMatch match = measureMatch(second, renderImported(design));
@@ -137,7 +139,7 @@ struct Refinement {
             imported.design = std::move(design);
             imported.match = match;
         }
-        return true;
+        return refined->fit;
     }
 };
 
@@ -209,13 +211,13 @@ std::optional<ImportedSound> designFor(const std::vector<float>& second, std::ve
     DesignParts parts{fundamental.hz, hz, &*fit, ratios, {}};
     imported.design = designFrom(parts);
     imported.match = measureMatch(second, renderImported(imported.design));
-    // The fit again against what the match measures, and again with the
-    // companions the partials hide, each kept where it measures better.
-    const PartialSet partials{hz, *fit};
-    const PartialSet withHidden = withCompanions(steady.samples, peaks, partials, importColumns, maxPartials);
+    // The fit again against what the match measures, and again from there
+    // with the companions the partials hide, each kept where it measures better.
     const Refinement refinement{second, ratios, fundamental.hz, typicalGapOf(peaks)};
-    if (!refinement.keepCloser(partials, imported, progress))
+    const std::optional<EnvelopeFit> refined = refinement.keepCloser({hz, *fit}, imported, progress);
+    if (!refined)
         return std::nullopt;
+    const PartialSet withHidden = withCompanions(steady.samples, peaks, {hz, *refined}, importColumns, maxPartials);
     if (withHidden.hz.size() > hz.size() && !refinement.keepCloser(withHidden, imported, progress))
         return std::nullopt;
     advance(progress, refineWork);

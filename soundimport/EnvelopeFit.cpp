@@ -3,6 +3,7 @@
 #include "AmplitudeTracks.h"
 #include "DesignRate.h"
 #include "RenderProgress.h"
+#include "SampleShapes.h"
 
 #include <Eigen/Dense>
 #include <Eigen/Sparse>
@@ -29,36 +30,6 @@ constexpr double loudnessPull = 3.0;
 // A column seen by its windows this much less than the columns in the
 // middle of the second is hardly seen.
 constexpr double seenWell = 0.05;
-
-// What one design sample contributes: the column of the time envelope it
-// lies in, the envelope's own fade there, and how much of the start and of
-// the end gain its partial's line holds there.
-struct SampleShape {
-    int column;
-    double envelope;
-    double start;
-    double end;
-};
-
-std::vector<SampleShape> sampleShapes(int columns)
-{
-    const int n = designSampleCount;
-    const int segment = n / columns;
-    const int segmentsEnd = segment * columns;  // where both fades begin (pitch and time curves alike)
-    const int lastSegmentSample = segmentsEnd - 1;
-    std::vector<SampleShape> shapes(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        SampleShape& s = shapes[static_cast<size_t>(k)];
-        s.column = k < segmentsEnd ? k / segment : columns - 1;
-        s.envelope = k <= lastSegmentSample ? 1.0 : static_cast<double>(n - 1 - k) / (n - 1 - lastSegmentSample);
-        const int lineAt = std::min(k, lastSegmentSample);
-        const double fade = k < segmentsEnd ? 1.0 : static_cast<double>(n - k) / (n - lastSegmentSample);
-        s.start = (1.0 - static_cast<double>(lineAt) / (n - 1)) * fade;
-        s.end = static_cast<double>(lineAt) / (n - 1) * fade;
-    }
-    shapes[static_cast<size_t>(n - 1)].envelope = 0.0;
-    return shapes;
-}
 
 // One frame's view of the envelope's columns through one window: the
 // columns from `first` on, with what each gives of the start and of the

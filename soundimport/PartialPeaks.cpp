@@ -221,3 +221,24 @@ double shareAbove5k(std::span<const float> steady)
     }
     return total > 0.0 ? above / total : 0.0;
 }
+
+double shareInPartials(std::span<const float> steady)
+{
+    const std::vector<double> power = averagedPower(steady);
+    const double binHz = static_cast<double>(designRate) / fftSize;
+    const double strongestPower = *std::max_element(power.begin(), power.end());
+    std::vector<double> decibels(power.size());
+    for (size_t b = 0; b < power.size(); ++b)
+        decibels[b] = 10.0 * std::log10(std::max(power[b], strongestPower * 1e-30 + 1e-300));
+    const std::vector<double> floor = floorOf(decibels, binHz);
+    double clear = 0.0, total = 0.0;
+    for (size_t b = 0; b < power.size(); ++b) {
+        const double hz = static_cast<double>(b) * binHz;
+        if (hz < lowestHz || hz >= 5000.0)
+            continue;
+        total += power[b];
+        if (decibels[b] >= floor[b] + aboveFloor)
+            clear += power[b];
+    }
+    return total > 0.0 ? clear / total : 0.0;
+}

@@ -36,6 +36,11 @@ std::vector<Peak> findPeaks(std::span<const float> steady, int count, double sep
 // The share of the sound's energy at or above 5 kHz, which no design holds.
 double shareAbove5k(std::span<const float> steady);
 
+// The share of the sound's energy from 20 Hz to 5 kHz that stands clear of
+// its spectrum's floor, as a partial must: most of a tone's, little of a
+// noise's.
+double shareInPartials(std::span<const float> steady);
+
 struct Fundamental {
     double hz = 0.0;
     // Whether the partials form a harmonic series: else the fundamental is

@@ -1,10 +1,12 @@
 #include "SoundImport.h"
 
 #include "AmplitudeTracks.h"
+#include "Companions.h"
 #include "DesignRender.h"
 #include "DesignRate.h"
 #include "EnvelopeFit.h"
 #include "ImportedDesign.h"
+#include "MagnitudeFit.h"
 #include "PartialPeaks.h"
 #include "PartialRenderer.h"
 #include "PitchTrack.h"
@@ -14,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <future>
 
 namespace {
 
@@ -25,8 +29,11 @@ constexpr double partialSeparationHz = 12.0;
 constexpr int analysisWork = 6;
 constexpr int fitWork = 12;
 constexpr int matchWork = 2;
+constexpr int refineWork = 12;
 // Corrections of a pitch curve by the partials' phases.
 constexpr int refinements = 2;
+// A sound with less of its energy clear of its spectrum's floor is a noise.
+constexpr double leastTonalShare = 0.5;
 // How far the pitch curve reaches, in cents either way.
 constexpr double pitchReachCents = 34.0;
 
@@ -41,13 +48,16 @@ void advance(RenderProgress* progress, int work)
         progress->advance(work);
 }
 
-std::string shortfallOf(const PitchShifts& shifts, double above5k)
+std::string shortfallOf(const PitchShifts& shifts, const ImportedSound& imported)
 {
+    // A noise's pitch and partials are no more than chance: it comes first.
+    if (imported.shareInPartials < leastTonalShare)
+        return "it is a noise, with no clear partials";
     double furthest = 0.0;
     for (size_t j = 0; j < shifts.cents.size(); ++j)
         if (shifts.weights[j] > 0.1)
             furthest = std::max(furthest, std::fabs(shifts.cents[j]));
-    if (above5k > 0.5)
+    if (imported.shareAbove5k > 0.5)
         return "most of the sound lies above 5 kHz, where a design has no partials";
     if (furthest > pitchReachCents)
         return "its pitch glides further than the pitch curve reaches";
@@ -71,6 +81,28 @@ double beatOf(const std::vector<Peak>& peaks)
     return beat < 1e299 ? beat : 1000.0;
 }
 
+// The typical distance between neighbouring strong partials: the median
+// gap, a harmonic series' fundamental.
+double typicalGapOf(const std::vector<Peak>& peaks)
+{
+    double strongest = -1e300;
+    for (const Peak& peak : peaks)
+        strongest = std::max(strongest, peak.decibels);
+    std::vector<double> gaps;
+    double previous = -1e300;
+    for (const Peak& peak : peaks) {
+        if (peak.decibels < strongest - neighbourBelowDecibels)
+            continue;
+        if (previous > -1e299)
+            gaps.push_back(peak.hz - previous);
+        previous = peak.hz;
+    }
+    if (gaps.empty())
+        return 1000.0;
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<long>(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
 }  // namespace
 
 std::vector<float> renderImported(const Patch& design)
@@ -84,10 +116,37 @@ std::vector<float> renderImported(const Patch& design)
 
 namespace {
 
+// The fit of a set of partials refined against what the match measures.
+struct Refinement {
+    const std::vector<float>& second;
+    const std::vector<float>& ratios;
+    double fundamental;
+    double gapHz;
+
+    // `imported` made the refined design where that measures better; the
+    // refined fit, nothing when cancelled.
+    std::optional<EnvelopeFit> keepCloser(const PartialSet& partials, ImportedSound& imported,
+                                          RenderProgress* progress) const
+    {
+        const std::optional<RefinedFit> refined =
+            refineByMagnitudes({second, partials.hz, ratios, gapHz}, partials.fit, progress);
+        if (!refined)
+            return std::nullopt;
+        DesignParts closer{fundamental, partials.hz, &refined->fit, ratios, {}};
+        Patch design = designFrom(closer);
+        const SoundMatch match = measureMatch(second, renderImported(design));
+        if (match.spectralConvergence < imported.match.spectralConvergence) {
+            imported.design = std::move(design);
+            imported.match = match;
+        }
+        return refined->fit;
+    }
+};
+
 // What one design advances the progress by.
 int workPerDesign(int maxPartials)
 {
-    return maxPartials + analysisWork + fitWork + matchWork;
+    return maxPartials + analysisWork + fitWork + matchWork + refineWork;
 }
 
 // The partials of the second on the engine's time axis of `ratios`, and
@@ -152,7 +211,18 @@ std::optional<ImportedSound> designFor(const std::vector<float>& second, std::ve
     DesignParts parts{fundamental.hz, hz, &*fit, ratios, {}};
     imported.design = designFrom(parts);
     imported.match = measureMatch(second, renderImported(imported.design));
+    // The fit again against what the match measures, and again from there
+    // with the companions the partials hide, each kept where it measures better.
+    const Refinement refinement{second, ratios, fundamental.hz, typicalGapOf(peaks)};
+    const std::optional<EnvelopeFit> refined = refinement.keepCloser({hz, *fit}, imported, progress);
+    if (!refined)
+        return std::nullopt;
+    const PartialSet withHidden = withCompanions(steady.samples, peaks, {hz, *refined}, importColumns, maxPartials);
+    if (withHidden.hz.size() > hz.size() && !refinement.keepCloser(withHidden, imported, progress))
+        return std::nullopt;
+    advance(progress, refineWork);
     imported.shareAbove5k = shareAbove5k(steady.samples);
+    imported.shareInPartials = shareInPartials(steady.samples);
     advance(progress, matchWork);
     return imported;
 }
@@ -172,16 +242,23 @@ std::optional<ImportedSound> analyseSound(std::span<const float> given, int maxP
         curves.push_back(fitPitchCurve(shifts, importColumns));
     if (progress != nullptr)
         progress->start(static_cast<std::int64_t>(curves.size()) * workPerDesign(maxPartials));
+    // The designs of the curves are made side by side, each on a core of its own.
+    std::vector<std::future<std::optional<ImportedSound>>> others;
+    for (size_t c = 1; c < curves.size(); ++c)
+        others.push_back(std::async(std::launch::async, designFor, std::cref(second), curves[c], maxPartials, progress));
+    std::vector<std::optional<ImportedSound>> designs;
+    designs.push_back(designFor(second, curves.front(), maxPartials, progress));
+    for (auto& other : others)
+        designs.push_back(other.get());
     std::optional<ImportedSound> best;
-    for (const std::vector<float>& ratios : curves) {
-        std::optional<ImportedSound> imported = designFor(second, ratios, maxPartials, progress);
+    for (std::optional<ImportedSound>& imported : designs) {
         if (!imported)
             return std::nullopt;
         if (!best || imported->match.spectralConvergence < best->match.spectralConvergence)
             best = std::move(imported);
     }
     if (best->match.spectralConvergence > poorMatch)
-        best->shortfall = shortfallOf(shifts, best->shareAbove5k);
+        best->shortfall = shortfallOf(shifts, *best);
     return best;
 }
 

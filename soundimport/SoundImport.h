@@ -6,7 +6,7 @@
 // spectra, its partials from the peaks of its averaged spectrum on the
 // engine's own time axis, each partial's amplitude demodulated with the
 // engine's phase, and one time envelope times a line per partial fitted to
-// them. The design's fundamental is the sound's pitch, so the imported
+// them, then refined against the match's own measure. The design's fundamental is the sound's pitch, so the imported
 // sound plays in tune from the keys; a sound with no harmonic series takes
 // its strongest partial's frequency instead.
 
@@ -36,6 +36,7 @@ struct ImportedSound {
     double startSeconds = 0.0;  // where in the file the second began
     bool pitched = false;       // the partials form a harmonic series
     double shareAbove5k = 0.0;  // of the sound's energy, which no design holds
+    double shareInPartials = 1.0;  // of its energy below 5 kHz, clear of its spectrum's floor
     // Why the design falls short, when SC is above poorMatch; else empty.
     std::string shortfall;
 };

@@ -67,6 +67,33 @@ void RealFft::transform(std::span<const double> in, std::span<std::complex<doubl
         out[static_cast<size_t>(k)] = {bins[k][0], bins[k][1]};
 }
 
+InverseRealFft::InverseRealFft(int n) : n(n)
+{
+    std::lock_guard<std::mutex> guard(plannerLock());
+    input = fftw_alloc_complex(static_cast<size_t>(n / 2 + 1));
+    output = fftw_alloc_real(static_cast<size_t>(n));
+    plan = fftw_plan_dft_c2r_1d(n, static_cast<fftw_complex*>(input), output, FFTW_ESTIMATE);
+}
+
+InverseRealFft::~InverseRealFft()
+{
+    std::lock_guard<std::mutex> guard(plannerLock());
+    fftw_destroy_plan(static_cast<fftw_plan>(plan));
+    fftw_free(input);
+    fftw_free(output);
+}
+
+void InverseRealFft::transform(std::span<const std::complex<double>> in, std::span<double> out)
+{
+    auto* bins = static_cast<fftw_complex*>(input);
+    for (int k = 0; k <= n / 2; ++k) {
+        bins[k][0] = in[static_cast<size_t>(k)].real();
+        bins[k][1] = in[static_cast<size_t>(k)].imag();
+    }
+    fftw_execute(static_cast<fftw_plan>(plan));  // overwrites its input, which is copied each time
+    std::copy(output, output + n, out.begin());
+}
+
 std::vector<double> magnitudeFrames(std::span<const float> samples, const std::vector<double>& window, int hop,
                                     int frames, int fftSize)
 {

@@ -35,6 +35,26 @@ private:
     void* plan;    // fftw_plan
 };
 
+// The other way, unscaled: n real samples from n / 2 + 1 bins, sample i
+// the sum of bin k times e^(2 pi i k i / n) over the whole spectrum (the
+// bins above n / 2 the mirror images of those below).
+class InverseRealFft {
+public:
+    explicit InverseRealFft(int n);
+    ~InverseRealFft();
+    InverseRealFft(const InverseRealFft&) = delete;
+    InverseRealFft& operator=(const InverseRealFft&) = delete;
+
+    int size() const { return n; }
+    void transform(std::span<const std::complex<double>> in, std::span<double> out);
+
+private:
+    int n;
+    void* input;  // fftw_complex*
+    double* output;
+    void* plan;   // fftw_plan
+};
+
 // |STFT| of samples with `window`, frames `hop` apart whose centres start at
 // sample 0 (the samples taken as zero outside), `frames` of them:
 // magnitudes[frame * bins + bin], bins = fftSize / 2 + 1. fftSize is at

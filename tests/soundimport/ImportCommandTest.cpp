@@ -59,19 +59,33 @@ TEST_F(ImportCommand, WritesTheDesignAndItsSoundAndSaysHowCloseItCame)
 
 TEST_F(ImportCommand, ANoiseImportsWithoutAPitchAndWithAWarning)
 {
-    Wave1 noise(designSampleCount, designRate);
-    std::uint32_t state = 12345;
-    for (int k = 0; k < noise.count; ++k) {
-        state = state * 1664525u + 1013904223u;
-        noise.data[k] = static_cast<float>(state >> 8) / static_cast<float>(1u << 24) * 0.6f - 0.3f;
+    // White, and pink (falling 3 dB an octave, by three one-pole filters
+    // spread over the octaves), whose chance wobbles once read as a glide.
+    for (const bool pink : {false, true}) {
+        Wave1 noise(designSampleCount, designRate);
+        std::uint32_t state = 12345;
+        double slow = 0.0, middle = 0.0, fast = 0.0;
+        for (int k = 0; k < noise.count; ++k) {
+            state = state * 1664525u + 1013904223u;
+            const double white = static_cast<float>(state >> 8) / static_cast<float>(1u << 24) * 0.6f - 0.3f;
+            slow = 0.99765 * slow + 0.0990460 * white;
+            middle = 0.96300 * middle + 0.2965164 * white;
+            fast = 0.57000 * fast + 1.0526913 * white;
+            noise.data[k] = static_cast<float>(pink ? 0.25 * (slow + middle + fast + 0.1848 * white) : white);
+        }
+        SCOPED_TRACE(pink ? "pink" : "white");
+        writeSoundFile(folder / "noise.wav", noise, SoundFileFormat::wavFloat);
+        const RendererOutcome outcome = runRenderer("--import " + at("noise.wav") + " --save-patch " + at("noise.tnw"), folder);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_NE(outcome.out.find("(no harmonic series: its strongest partial)"), std::string::npos) << outcome.out;
+        EXPECT_GT(printedSc(outcome.out), poorMatch);
+        EXPECT_NE(outcome.err.find("warning: a design cannot hold all of this sound: it is a noise, with no clear partials"),
+                  std::string::npos)
+            << outcome.err;
+        if (!pink) {  // spread evenly, a noise is held by as many of its maxima as a design may have
+            EXPECT_EQ(readPatchFile(folder / "noise.tnw").partials.size(), static_cast<size_t>(defaultImportPartials));
+        }
     }
-    writeSoundFile(folder / "noise.wav", noise, SoundFileFormat::wavFloat);
-    const RendererOutcome outcome = runRenderer("--import " + at("noise.wav") + " --save-patch " + at("noise.tnw"), folder);
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("(no harmonic series: its strongest partial)"), std::string::npos) << outcome.out;
-    EXPECT_GT(printedSc(outcome.out), poorMatch);
-    EXPECT_NE(outcome.err.find("warning: a design cannot hold all of this sound"), std::string::npos);
-    EXPECT_EQ(readPatchFile(folder / "noise.tnw").partials.size(), static_cast<size_t>(defaultImportPartials));
 }
 
 TEST_F(ImportCommand, WhatCannotBeImportedIsRefusedAndNothingIsWritten)

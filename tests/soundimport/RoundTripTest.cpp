@@ -1,5 +1,5 @@
 // Designs rendered by tonalis1-render and imported back by it: harmonic,
-// inharmonic, decaying and bent by a pitch curve. Every partial within 40 dB
+// inharmonic, decaying, a detuned pair and bent by a pitch curve. Every partial within 40 dB
 // of the strongest comes back within 2 cents, none comes back that was not
 // there, and the render matches: SC at most 0.05, 0.10 with a pitch curve.
 
@@ -52,6 +52,18 @@ Patch decaying()
         design.timeEnvelope[c] = static_cast<float>(std::exp(-3.5 * static_cast<double>(c) / 588.0));
     for (size_t c = 0; c < design.envelope.size(); ++c)
         design.envelope[c] = 0.8f - 0.6f * static_cast<float>(c) / 588.0f;
+    return design;
+}
+
+// Two strings of one note 3.5 Hz apart, beating, as an accordion's reeds
+// or a piano's unison do: each in an end column of its own, each its own partial.
+Patch detunedPair()
+{
+    Patch design = curvesAsCreated(588);
+    design.pitch = 261.1f;
+    for (const Partial partial : {Partial{0.8f, 261.1f}, Partial{0.8f, 264.6f}, Partial{0.7f, 522.2f},
+                                  Partial{0.6f, 783.3f}, Partial{0.5f, 1044.4f}})
+        design.partials.push_back(partial);
     return design;
 }
 
@@ -125,6 +137,7 @@ TEST_F(RoundTrip, DesignsComeBackPartialForPartial)
         {"harmonic", harmonic, 0.05},
         {"inharmonic", inharmonic, 0.05},
         {"decaying", decaying, 0.05},
+        {"a detuned pair", detunedPair, 0.05},
         {"bent by the pitch curve", bent, 0.10},
     };
     for (const DesignCase& c : cases) {

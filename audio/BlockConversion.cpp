@@ -22,19 +22,18 @@ std::vector<std::int16_t> convertBlock(std::span<const std::int16_t> block, int 
 {
     if (fromRate == toRate || block.empty())
         return {block.begin(), block.end()};
-    std::vector<float> samples;
+    // A looped block is converted with its end before it and its start
+    // after it (round and round for a block shorter than the wrap).
+    const std::size_t n = block.size();
     const std::size_t wrap = looped ? wrapSamples : 0;
-    samples.reserve(block.size() + 2 * wrap);
-    for (std::size_t k = 0; k < block.size() + 2 * wrap; ++k) {
-        // Before the block, its end; after it, its start (round and round
-        // for a block shorter than the wrap).
-        const std::size_t at = (k + block.size() - wrap % block.size()) % block.size();
-        samples.push_back(block[looped ? at : k]);
-    }
+    std::vector<float> samples;
+    samples.reserve(n + 2 * wrap);
+    for (std::size_t k = 0; k < n + 2 * wrap; ++k)
+        samples.push_back(block[(k + n - wrap % n) % n]);
     const std::vector<float> converted = resampleSound(samples, fromRate, toRate);
     const double ratio = static_cast<double>(toRate) / fromRate;
     const auto skip = static_cast<std::size_t>(std::lround(static_cast<double>(wrap) * ratio));
-    const auto length = static_cast<std::size_t>(std::lround(static_cast<double>(block.size()) * ratio));
+    const auto length = static_cast<std::size_t>(std::lround(static_cast<double>(n) * ratio));
     std::vector<std::int16_t> pcm;
     pcm.reserve(length);
     for (std::size_t k = skip; k < skip + length && k < converted.size(); ++k)

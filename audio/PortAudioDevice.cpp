@@ -9,7 +9,6 @@
 #include "BlockConversion.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -93,11 +92,10 @@ struct SoundOutDevice {
     int channels = 0;
     double rate = 0;
     // The rate of the blocks handed over, where the device plays at another
-    // (rate): each block is converted on the caller's thread first, into
-    // one of two buffers, the one that is not playing.
+    // (rate): each block is converted on the caller's thread first. The
+    // block before has been reported done by then, so one buffer serves.
     int blockRate = 0;
-    std::array<std::vector<std::int16_t>, 2> converted;
-    std::size_t nextConverted = 0;
+    std::vector<std::int16_t> converted;
     // A block handed over by the caller's thread and not yet taken up by
     // PortAudio's thread; its length is written before it is published.
     std::atomic<const std::int16_t*> handedOver{nullptr};
@@ -334,15 +332,14 @@ int deviceOutWrite(SoundOutDevice* device, const SoundHeader& header)
     const std::int16_t* block = header.data;
     device->handedOverFrames = header.bufferLength / (2 * static_cast<std::size_t>(device->channels));
     if (device->blockRate != static_cast<int>(device->rate)) {
-        std::vector<std::int16_t>& converted = device->converted[device->nextConverted];
-        device->nextConverted = 1 - device->nextConverted;
         try {
-            converted = convertBlock({block, device->handedOverFrames}, device->blockRate, static_cast<int>(device->rate));
+            device->converted =
+                convertBlock({block, device->handedOverFrames}, device->blockRate, static_cast<int>(device->rate));
         } catch (const std::exception&) {
             return paInsufficientMemory;
         }
-        block = converted.data();
-        device->handedOverFrames = converted.size();
+        block = device->converted.data();
+        device->handedOverFrames = device->converted.size();
     }
     device->handedOver.store(block);
     // Checked after the hand-over: either this sees the stream's end, or the

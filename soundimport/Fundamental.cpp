@@ -1,4 +1,5 @@
 #include "PartialPeaks.h"
+#include "WeightedPercentile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,23 +80,15 @@ Score scoreOf(const std::vector<Peak>& peaks, double f0, double strongest)
 double refined(const std::vector<Peak>& peaks, double f0, double strongest)
 {
     constexpr int lowHarmonics = 6;
-    std::vector<std::pair<double, double>> says;  // fundamental, weight
-    double total = 0.0;
+    std::vector<double> says, weights;
     for (const Peak& peak : peaks) {
         const int n = harmonicOf(peak, f0);
         if (peak.decibels < strongest - presentWithinDecibels || n < 1 || n > lowHarmonics)
             continue;
-        says.emplace_back(peak.hz / n, amplitudeOf(peak, strongest));
-        total += says.back().second;
+        says.push_back(peak.hz / n);
+        weights.push_back(amplitudeOf(peak, strongest));
     }
-    std::sort(says.begin(), says.end());
-    double running = 0.0;
-    for (const auto& [hz, weight] : says) {
-        running += weight;
-        if (running >= 0.5 * total)
-            return hz;
-    }
-    return f0;
+    return says.empty() ? f0 : weightedPercentile(says, weights, 0.5);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include "EnvelopeFit.h"
 #include "Numeric.h"
 #include "PitchTrack.h"
+#include "WeightedPercentile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -71,24 +73,13 @@ double typicalRatio(const std::vector<float>& ratios, const std::vector<double>&
     constexpr size_t stretch = 512;
     const std::vector<double> heard = instantaneousRatio(std::vector<double>(ratios.begin(), ratios.end()));
     const size_t segment = heard.size() / ratios.size();
-    std::vector<std::pair<double, double>> weighed;
-    double total = 0.0;
+    std::vector<double> stretches, weights;
     for (size_t k = 0; k + stretch <= heard.size(); k += stretch) {
-        double sum = 0.0;
-        for (size_t j = k; j < k + stretch; ++j)
-            sum += heard[j];
-        const double weight = loudness[std::min((k + stretch / 2) / segment, loudness.size() - 1)];
-        weighed.emplace_back(sum / stretch, weight);
-        total += weight;
+        const auto first = heard.begin() + static_cast<std::ptrdiff_t>(k);
+        stretches.push_back(std::accumulate(first, first + stretch, 0.0) / stretch);
+        weights.push_back(loudness[std::min((k + stretch / 2) / segment, loudness.size() - 1)]);
     }
-    std::sort(weighed.begin(), weighed.end());
-    double running = 0.0;
-    for (const auto& [ratio, weight] : weighed) {
-        running += weight;
-        if (running >= 0.5 * total)
-            return ratio;
-    }
-    return 1.0;
+    return stretches.empty() ? 1.0 : weightedPercentile(stretches, weights, 0.5);
 }
 
 int rowOfLevel(float level, int height)

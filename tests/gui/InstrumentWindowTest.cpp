@@ -11,6 +11,7 @@
 #include "JackRecorder.h"
 #include "MainFrm.h"
 #include "PianoStrip.h"
+#include "SoundMeasures.h"
 #include "Tonalis1View.h"
 #include "WindowInstrument.h"
 
@@ -315,16 +316,10 @@ TEST_F(ChordUnderJack, EightKeysOfTheLoudestExampleStayBelowFullScaleAndTheLevel
     EXPECT_LT(peak, 0.95f) << "eight notes below full scale";
 
     // One held note, then the same at -6 dB: 6 dB lower over its held part.
-    const auto rms = [](const std::vector<float>& sound, std::size_t from, std::size_t count) {
-        double sum = 0.0;
-        for (std::size_t k = from; k < from + count && k < sound.size(); ++k)
-            sum += static_cast<double>(sound[k]) * sound[k];
-        return std::sqrt(sum / static_cast<double>(count));
-    };
     const std::size_t rate = static_cast<std::size_t>(recorder->rate());
-    const double loud = rms(play("z"), rate / 2, rate);
+    const double loud = rmsLevel(play("z"), rate / 2, rate);
     chooseSettings({-6.0, InstrumentSettings{}.releaseSeconds, chordVelocity});
-    const double soft = rms(play("z"), rate / 2, rate);
+    const double soft = rmsLevel(play("z"), rate / 2, rate);
     EXPECT_NEAR(20.0 * std::log10(soft / loud), -6.0, 0.1);
 }
 

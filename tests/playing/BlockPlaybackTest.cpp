@@ -54,14 +54,6 @@ double strayFromSine(const std::vector<float>& take, int rate, double hz, std::s
     return std::sqrt(misfit / tone);
 }
 
-double rms(const std::vector<float>& take, std::size_t from, std::size_t count)
-{
-    double sum = 0.0;
-    for (std::size_t k = from; k < from + count; ++k)
-        sum += static_cast<double>(take[k]) * take[k];
-    return std::sqrt(sum / static_cast<double>(count));
-}
-
 std::size_t firstSound(const std::vector<float>& take)
 {
     std::size_t k = 0;
@@ -100,9 +92,9 @@ TEST_F(BlockPlayback, PlayIsHeardWholeAtItsPitchAndLevel)
     ASSERT_LT(onset + static_cast<std::size_t>(rate), take.size()) << "the second was heard whole";
     const int from = static_cast<int>(onset) + rate / 10, to = static_cast<int>(onset) + rate * 9 / 10;
     EXPECT_NEAR(cents(crossingRate(take, rate, from, to), toneHz), 0.0, 1.0);
-    EXPECT_NEAR(decibels(rms(take, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)) /
+    EXPECT_NEAR(decibels(rmsLevel(take, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)) /
                          (toneLevel / std::sqrt(2.0))), 0.0, 0.1);
-    EXPECT_GT(rms(take, onset + static_cast<std::size_t>(rate) * 99 / 100, static_cast<std::size_t>(rate / 100)), 0.3)
+    EXPECT_GT(rmsLevel(take, onset + static_cast<std::size_t>(rate) * 99 / 100, static_cast<std::size_t>(rate / 100)), 0.3)
         << "its last hundredth of a second too";
 }
 
@@ -122,5 +114,5 @@ TEST_F(BlockPlayback, LoopGoesRoundWithoutAGap)
     const std::size_t hundredth = static_cast<std::size_t>(rate / 100);
     for (std::size_t k = 0; k + hundredth <= take.size(); k += hundredth)
         ASSERT_LT(strayFromSine(take, rate, toneHz, k, hundredth), 0.001) << "at frame " << k;
-    EXPECT_NEAR(decibels(rms(take, 0, take.size()) / (toneLevel / std::sqrt(2.0))), 0.0, 0.1);
+    EXPECT_NEAR(decibels(rmsLevel(take, 0, take.size()) / (toneLevel / std::sqrt(2.0))), 0.0, 0.1);
 }

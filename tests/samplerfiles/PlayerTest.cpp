@@ -169,14 +169,8 @@ Heard noteBetween(const std::vector<float>& sound, double from, double to)
 
 double rms(const std::vector<float>& sound, double from, double to)
 {
-    double sum = 0.0;
-    const int begin = static_cast<int>(from * rate);
-    const int end = std::min(static_cast<int>(to * rate), static_cast<int>(sound.size()));
-    if (end <= begin)
-        return 0.0;
-    for (int k = begin; k < end; ++k)
-        sum += static_cast<double>(sound[k]) * sound[k];
-    return std::sqrt(sum / (end - begin));
+    const auto begin = static_cast<std::size_t>(from * rate), end = static_cast<std::size_t>(to * rate);
+    return end > begin ? rmsLevel(sound, begin, end - begin) : 0.0;
 }
 
 // The pure tone silenced by the time envelope's last column: it does not sustain.
@@ -385,12 +379,7 @@ TEST_F(PlayerTest, AnExportOfTheDefaultRangeSoundsOnEveryKeyAndOnTheDrumChannel)
     ASSERT_FALSE(sound.empty());
 
     const auto frame = [](double seconds) { return static_cast<std::size_t>(seconds * playRate); };
-    const auto level = [&](double from, double to) {
-        double sum = 0.0;
-        for (std::size_t k = frame(from); k < frame(to) && k < sound.size(); ++k)
-            sum += static_cast<double>(sound[k]) * sound[k];
-        return std::sqrt(sum / static_cast<double>(frame(to) - frame(from)));
-    };
+    const auto level = [&](double from, double to) { return rmsLevel(sound, frame(from), frame(to) - frame(from)); };
     const auto cents = [&](const MidiNote& note) {
         const double hz = crossingRate(sound, playRate, static_cast<int>(frame(note.on + 0.05)),
                                        static_cast<int>(frame(note.off - 0.01)));

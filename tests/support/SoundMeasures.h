@@ -22,6 +22,18 @@ inline float peakLevel(const Wave1& wave, int begin, int end)
     return largest;
 }
 
+// The root mean square of `count` samples from `from` on (those that exist).
+inline double rmsLevel(std::span<const float> samples, std::size_t from, std::size_t count)
+{
+    const std::size_t end = std::min(samples.size(), from + count);
+    if (end <= from)
+        return 0.0;
+    double sum = 0.0;
+    for (std::size_t k = from; k < end; ++k)
+        sum += static_cast<double>(samples[k]) * samples[k];
+    return std::sqrt(sum / static_cast<double>(end - from));
+}
+
 // A ratio of two levels in decibels.
 inline double decibels(double ratio)
 {
